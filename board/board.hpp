@@ -1,0 +1,42 @@
+// The board of one case: W columns, H rows, cells numbered row-major from 1 to W*H.
+//
+// A piece at (x, y) marks its cell, its column, its row and four rays walked through the
+// cell numbering with steps -(W+1), +(W+1), -(W-1), +(W-1) until the number leaves 1..W*H.
+// The result is the number of cells no piece marks, plus one.
+//
+// The board never stores cells. A ray of step W+1 from cell n marks exactly the cells
+// m == n (mod W+1), and one of step W-1 exactly those with m == n (mod W-1); with
+// m = (y-1)*W + x these residues are (x - y + 1) mod (W+1) and (x + y - 1) mod (W-1).
+// So a board is four sets of marked values: columns, rows, and the two residues.
+//
+// Limits: any 32-bit W and H. A board has max(W*H, 0) cells, W*H computed exactly in 64 bits;
+// positions off the board mark nothing; for W = 1 the rays of step 0 end at once.
+//
+// Costs: reset O(1) amortised, mark O(1) expected, result as chosen by the cost model in
+// count.hpp; memory O(min(W + H, K)) words, never O(W*H).
+#pragma once
+
+#include <cstdint>
+
+#include "board/count.hpp"
+#include "board/marks.hpp"
+
+namespace freecells {
+
+class Board {
+ public:
+  // Starts a new case: a board of `width` columns and `height` rows, every cell free.
+  void reset(int32_t width, int32_t height);
+
+  // Marks the piece at column x, row y. A position off the board marks nothing.
+  void mark(int32_t x, int32_t y);
+
+  // The number of free cells plus one. `method` forces a counting method (for tests).
+  int64_t result(CountMethod method = CountMethod::automatic);
+
+ private:
+  Marks marks_;
+  CountScratch scratch_;
+};
+
+}  // namespace freecells

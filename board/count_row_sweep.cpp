@@ -1,0 +1,79 @@
+// Row sweep: for every unmarked row y, the free cells are the unmarked columns x whose two
+// residues (x - y + 1) mod (W+1) and (x + y - 1) mod (W-1) are unmarked as well.
+//
+// Along a row, x = 1..W walks both residues upwards one by one, so each residue set seen
+// from row y is a W-bit window of a cyclic bitset. Storing each bitset twice in a row makes
+// every window contiguous; a row then costs an AND of three windows and a popcount,
+// about W / 64 word operations. Cost O(H + free rows * W / 64), memory O(W / 8) bytes.
+#include <bit>
+
+#include "board/count.hpp"
+
+namespace freecells {
+
+namespace {
+
+std::size_t words_for(int64_t bits) { return static_cast<std::size_t>((bits + 63) / 64); }
+
+// Bits [0, count) set, plus one spare zero word so that windows may read one word past.
+void fill_ones(std::vector<uint64_t>& bits, int64_t count) {
+  bits.assign(words_for(count) + 1, 0);
+  for (int64_t i = 0; i < count / 64; ++i) bits[static_cast<std::size_t>(i)] = ~uint64_t{0};
+  if (count % 64) bits[static_cast<std::size_t>(count / 64)] = (uint64_t{1} << (count % 64)) - 1;
+}
+
+void clear_bit(std::vector<uint64_t>& bits, int64_t i) {
+  bits[static_cast<std::size_t>(i >> 6)] &= ~(uint64_t{1} << (i & 63));
+}
+
+// The free residues mod `modulus`, stored twice: bit r and bit r + modulus.
+void build_doubled(std::vector<uint64_t>& bits, const MarkSet& marked, int64_t modulus) {
+  fill_ones(bits, 2 * modulus);
+  marked.for_each([&](uint32_t r) {
+    clear_bit(bits, r);
+    clear_bit(bits, r + modulus);
+  });
+}
+
+// 64 bits of `bits` starting at bit `start`.
+uint64_t window(const std::vector<uint64_t>& bits, int64_t start) {
+  const auto word = static_cast<std::size_t>(start >> 6);
+  const unsigned shift = static_cast<unsigned>(start & 63);
+  // Shifting the high word in two steps keeps the shift below 64 when `shift` is 0.
+  return (bits[word] >> shift) | ((bits[word + 1] << 1) << (63 - shift));
+}
+
+}  // namespace
+
+int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch) {
+  const int64_t w = marks.width;
+  const int64_t h = marks.height;
+  if (marks.rows.size() == h) return 0;
+  fill_ones(scratch.free_columns, w);
+  marks.columns.for_each([&](uint32_t x) { clear_bit(scratch.free_columns, x); });
+  build_doubled(scratch.free_diagonals, marks.diagonals, w + 1);
+  build_doubled(scratch.free_antidiagonals, marks.antidiagonals, w - 1);
+
+  const std::size_t row_words = words_for(w);
+  int64_t free = 0;
+  // At x = 1 the residues are (2 - y) mod (W+1) and y mod (W-1); both move by one per row.
+  int64_t diagonal_start = 1;
+  int64_t antidiagonal_start = 1 % (w - 1);
+  for (int64_t y = 1; y <= h; ++y) {
+    if (!marks.rows.contains(static_cast<uint32_t>(y - 1))) {
+      for (std::size_t i = 0; i < row_words; ++i) {
+        const int64_t offset = static_cast<int64_t>(i) * 64;
+        // free_columns is zero past bit W, which trims the last word of the row.
+        const uint64_t cells = scratch.free_columns[i] &
+                               window(scratch.free_diagonals, diagonal_start + offset) &
+                               window(scratch.free_antidiagonals, antidiagonal_start + offset);
+        free += std::popcount(cells);
+      }
+    }
+    diagonal_start = diagonal_start == 0 ? w : diagonal_start - 1;
+    antidiagonal_start = antidiagonal_start + 1 == w - 1 ? 0 : antidiagonal_start + 1;
+  }
+  return free;
+}
+
+}  // namespace freecells

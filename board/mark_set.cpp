@@ -1,0 +1,99 @@
+#include "board/mark_set.hpp"
+
+#include <algorithm>
+
+namespace freecells {
+
+namespace {
+constexpr std::size_t kInitialSlots = 16;
+}
+
+void MarkSet::reset(uint32_t universe) {
+  universe_ = universe;
+  const bool was_touched = size_ != 0;
+  size_ = 0;
+  if (universe <= kDenseLimit) {
+    const std::size_t words = (static_cast<std::size_t>(universe) + 63) / 64;
+    if (!dense_ || was_touched || bits_.size() != words) bits_.assign(words, 0);
+    dense_ = true;
+    return;
+  }
+  dense_ = false;
+  bits_.clear();
+  if (bits_.capacity() > kDenseLimit / 64) bits_.shrink_to_fit();
+  // A table much larger than a small set would make every later reset slow: shrink it.
+  if (slots_.size() != kInitialSlots) {
+    slots_.assign(kInitialSlots, kEmpty);
+    slots_.shrink_to_fit();
+  } else if (was_touched) {
+    std::fill(slots_.begin(), slots_.end(), kEmpty);
+  }
+  shift_ = 64 - std::countr_zero(kInitialSlots);
+}
+
+bool MarkSet::insert(uint32_t v) {
+  if (dense_) {
+    uint64_t& word = bits_[v >> 6];
+    const uint64_t bit = uint64_t{1} << (v & 63);
+    if (word & bit) return false;
+    word |= bit;
+    ++size_;
+    return true;
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = home(v);
+  while (slots_[i] != kEmpty) {
+    if (slots_[i] == v) return false;
+    i = (i + 1) & mask;
+  }
+  slots_[i] = v;
+  ++size_;
+  if (std::size_t{size_} * 2 > slots_.size()) grow_table();
+  return true;
+}
+
+bool MarkSet::contains(uint32_t v) const {
+  if (dense_) return (bits_[v >> 6] >> (v & 63)) & 1;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = home(v); slots_[i] != kEmpty; i = (i + 1) & mask) {
+    if (slots_[i] == v) return true;
+  }
+  return false;
+}
+
+void MarkSet::sorted(std::vector<uint32_t>& out) const {
+  out.clear();
+  out.reserve(size_);
+  for_each([&](uint32_t v) { out.push_back(v); });
+  if (!dense_) std::sort(out.begin(), out.end());  // a bitset already yields ascending order
+}
+
+void MarkSet::grow_table() {
+  // Once the table (4 bytes a slot) would outweigh a bitset (1 bit a value), switch.
+  if ((slots_.size() * 2) * 32 >= universe_) {
+    make_dense();
+    return;
+  }
+  std::vector<uint32_t> old(slots_.size() * 2, kEmpty);
+  old.swap(slots_);
+  shift_ -= 1;
+  const std::size_t mask = slots_.size() - 1;
+  for (uint32_t v : old) {
+    if (v == kEmpty) continue;
+    std::size_t i = home(v);
+    while (slots_[i] != kEmpty) i = (i + 1) & mask;
+    slots_[i] = v;
+  }
+}
+
+void MarkSet::make_dense() {
+  bits_.assign((static_cast<std::size_t>(universe_) + 63) / 64, 0);
+  for (uint32_t v : slots_) {
+    if (v != kEmpty) bits_[v >> 6] |= uint64_t{1} << (v & 63);
+  }
+  slots_.clear();
+  slots_.shrink_to_fit();
+  dense_ = true;
+}
+
+}  // namespace freecells

@@ -1,0 +1,68 @@
+// A set of integers drawn from [0, universe), used for the marked columns, rows and
+// ray residues of a board.
+//
+// Small universes (at most 2^16 values) are a bitset; larger ones start as an open-addressing
+// hash set and turn into a bitset once the table would take more room than the bitset.
+// So memory is O(min(universe / 8, 16 * size)) bytes and never grows with a board's area.
+// insert and contains are O(1) expected; reset is O(1) for an untouched set and otherwise
+// at most O(capacity in use), which the previous case's insertions paid for.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+namespace freecells {
+
+class MarkSet {
+ public:
+  // Empties the set and sets its universe; keeps allocated storage where it can.
+  void reset(uint32_t universe);
+
+  // Adds v (v < universe). Returns whether v was new.
+  bool insert(uint32_t v);
+
+  bool contains(uint32_t v) const;
+
+  uint32_t size() const { return size_; }
+  uint32_t universe() const { return universe_; }
+
+  // Calls f(v) once for every member, in no particular order.
+  template <class F>
+  void for_each(F&& f) const {
+    if (dense_) {
+      for (std::size_t w = 0; w < bits_.size(); ++w) {
+        for (uint64_t word = bits_[w]; word != 0; word &= word - 1) {
+          f(static_cast<uint32_t>(w * 64 + static_cast<unsigned>(std::countr_zero(word))));
+        }
+      }
+    } else {
+      for (uint32_t slot : slots_) {
+        if (slot != kEmpty) f(slot);
+      }
+    }
+  }
+
+  // The members in ascending order, written into out (cleared first).
+  void sorted(std::vector<uint32_t>& out) const;
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;  // never a member: universe <= 2^31 + 1
+  static constexpr uint32_t kDenseLimit = 1u << 16;
+
+  void make_dense();
+  void grow_table();
+  std::size_t home(uint32_t v) const {
+    // Fibonacci hashing: the top bits of the product spread consecutive values apart.
+    return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+
+  uint32_t universe_ = 0;
+  uint32_t size_ = 0;
+  bool dense_ = true;
+  std::vector<uint64_t> bits_;
+  std::vector<uint32_t> slots_;  // power-of-two size, at most half full
+  int shift_ = 64;
+};
+
+}  // namespace freecells

@@ -1,0 +1,23 @@
+// What the pieces of one case have marked: columns, rows and the two ray residues.
+#pragma once
+
+#include <cstdint>
+
+#include "board/mark_set.hpp"
+
+namespace freecells {
+
+struct Marks {
+  int64_t width = 0;
+  int64_t height = 0;
+  bool any_piece = false;  // some piece stood on the board
+  MarkSet columns;         // x - 1
+  MarkSet rows;            // y - 1
+  MarkSet diagonals;       // (x - y + 1) mod (W + 1): rays of step W + 1
+  MarkSet antidiagonals;   // (x + y - 1) mod (W - 1): rays of step W - 1 (only for W >= 3)
+
+  // Cells on the board: max(W*H, 0). |W*H| <= 2^62, so the product cannot overflow.
+  int64_t cells() const { return width * height > 0 ? width * height : 0; }
+};
+
+}  // namespace freecells

@@ -1,0 +1,67 @@
+// Byte sources and line sinks for the case loop: file descriptors for the process,
+// memory for tests and fuzzing.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace freecells {
+
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // Reads up to buffer.size() bytes, waiting only until at least one is available.
+  // Returns the count, 0 at end of input, or -errno on failure.
+  virtual std::ptrdiff_t read(std::span<char> buffer) = 0;
+};
+
+class OutputSink {
+ public:
+  virtual ~OutputSink() = default;
+  // Writes all of `bytes` and makes them visible to the reader. Returns 0 or an errno value.
+  virtual int write(std::string_view bytes) = 0;
+};
+
+class FdSource final : public InputSource {
+ public:
+  explicit FdSource(int fd) : fd_(fd) {}
+  std::ptrdiff_t read(std::span<char> buffer) override;
+
+ private:
+  int fd_;
+};
+
+// Unbuffered: every write goes straight to the descriptor.
+class FdSink final : public OutputSink {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  int write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+};
+
+// Hands out `data` at most `chunk` bytes per read, to exercise numbers split across reads.
+class MemorySource final : public InputSource {
+ public:
+  explicit MemorySource(std::string_view data, std::size_t chunk = SIZE_MAX)
+      : data_(data), chunk_(chunk) {}
+  std::ptrdiff_t read(std::span<char> buffer) override;
+
+ private:
+  std::string_view data_;
+  std::size_t chunk_;
+};
+
+class StringSink final : public OutputSink {
+ public:
+  int write(std::string_view bytes) override {
+    text.append(bytes);
+    return 0;
+  }
+  std::string text;
+};
+
+}  // namespace freecells
