@@ -37,6 +37,6 @@ void Board::mark(int32_t x, int32_t y) {
   marks_.antidiagonals.insert(static_cast<uint32_t>(residue(int64_t{x} + y - 1, w - 1)));
 }
 
-int64_t Board::result(CountMethod method) { return count_free(marks_, method, scratch_) + 1; }
+int64_t Board::result(const CountPlan& plan) { return count_free(marks_, plan, scratch_) + 1; }
 
 }  // namespace freecells

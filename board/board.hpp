@@ -12,8 +12,9 @@
 // Limits: any 32-bit W and H. A board has max(W*H, 0) cells, W*H computed exactly in 64 bits;
 // positions off the board mark nothing; for W = 1 the rays of step 0 end at once.
 //
-// Costs: reset O(1) amortised, mark O(1) expected, result as chosen by the cost model in
-// count.hpp; memory O(min(W + H, K)) words, never O(W*H).
+// Costs: reset O(1) amortised, mark O(1) expected; result takes the cheaper of a row sweep,
+// O(H + free rows * W / 64), and a count over the marked sets whose cost does not depend on
+// W or H (worst case O(K^2 log K)), see count.hpp. Memory O(min(W + H, K)) words.
 #pragma once
 
 #include <cstdint>
@@ -31,8 +32,8 @@ class Board {
   // Marks the piece at column x, row y. A position off the board marks nothing.
   void mark(int32_t x, int32_t y);
 
-  // The number of free cells plus one. `method` forces a counting method (for tests).
-  int64_t result(CountMethod method = CountMethod::automatic);
+  // The number of free cells plus one. `plan` may force a counting method (for tests).
+  int64_t result(const CountPlan& plan = {});
 
  private:
   Marks marks_;

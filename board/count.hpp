@@ -1,30 +1,58 @@
-// Counting the free cells of a marked board. The methods give identical counts; they differ
-// in cost, and `count_free` picks the cheaper one for each case.
+// Counting the free cells of a marked board. The methods give identical counts and differ
+// only in cost; the cost model (count.cpp) picks the cheapest for each case.
+//
+// Notation: C, R are the marked columns and rows; D, A the marked residues
+// (x - y + 1) mod (W+1) and (x + y - 1) mod (W-1). A cell is free when its column, row and
+// both residues are unmarked.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "board/marks.hpp"
+#include "board/residue_counts.hpp"
 
 namespace freecells {
 
 enum class CountMethod {
-  automatic,  // the cost model decides
-  row_sweep,  // bitsets over the free rows: O(free rows * W / 64)
+  automatic,    // the cost model decides everything
+  row_sweep,    // bitsets over the free rows: O(H + free rows * W / 64), memory O(W / 8) bytes
+  sparse_sets,  // inclusion and exclusion over the marked sets: no term grows with W or H
+};
+
+// How the sparse count treats each marked column and each marked row. Each has two ways;
+// every way gives the same count. The cost model fills this in unless a test forces it.
+struct SparseWays {
+  bool columns_cell_by_cell = false;           // walk the column's H cells, or count by residue
+  bool columns_through_antidiagonals = false;  // by residue: enumerate A (else D)
+  bool rows_cell_by_cell = false;              // walk the row's W cells, or count by residue
+};
+
+struct CountPlan {
+  CountMethod method = CountMethod::automatic;
+  SparseWays ways;  // used when method is sparse_sets
 };
 
 // Storage reused from case to case so that repeated board sizes allocate nothing.
 struct CountScratch {
+  // row sweep
   std::vector<uint64_t> free_columns;
   std::vector<uint64_t> free_diagonals;
   std::vector<uint64_t> free_antidiagonals;
+  // sparse sets
+  std::vector<uint32_t> diagonals;      // D, ascending
+  std::vector<uint32_t> antidiagonals;  // A, ascending
+  std::vector<uint32_t> columns;        // C, ascending
+  std::vector<uint32_t> rows;           // R, ascending
+  StepTwoWalks diagonal_walks;
+  StepTwoWalks antidiagonal_walks;
 };
 
 // The number of cells of the board that no piece marks.
-int64_t count_free(const Marks& marks, CountMethod method, CountScratch& scratch);
+int64_t count_free(const Marks& marks, const CountPlan& plan, CountScratch& scratch);
 
-// The row sweep on its own; requires W >= 3 and at least one piece.
+// The methods on their own; both require W >= 3, H >= 1 and at least one piece.
 int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch);
+int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch);
 
 }  // namespace freecells

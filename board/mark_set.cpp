@@ -9,25 +9,27 @@ constexpr std::size_t kInitialSlots = 16;
 }
 
 void MarkSet::reset(uint32_t universe) {
-  universe_ = universe;
-  const bool was_touched = size_ != 0;
+  // Clean whichever form holds members, so that both forms are empty from here on.
+  if (size_ != 0) {
+    if (dense_) {
+      std::fill(bits_.begin(), bits_.end(), 0);
+    } else if (slots_.size() > kInitialSlots) {
+      slots_.assign(kInitialSlots, kEmpty);  // a large table would make later resets slow
+      slots_.shrink_to_fit();
+    } else {
+      std::fill(slots_.begin(), slots_.end(), kEmpty);
+    }
+  }
   size_ = 0;
-  if (universe <= kDenseLimit) {
-    const std::size_t words = (static_cast<std::size_t>(universe) + 63) / 64;
-    if (!dense_ || was_touched || bits_.size() != words) bits_.assign(words, 0);
-    dense_ = true;
+  universe_ = universe;
+  dense_ = universe <= kDenseLimit;
+  if (dense_) {
+    bits_.resize((static_cast<std::size_t>(universe) + 63) / 64);  // all zero
     return;
   }
-  dense_ = false;
   bits_.clear();
   if (bits_.capacity() > kDenseLimit / 64) bits_.shrink_to_fit();
-  // A table much larger than a small set would make every later reset slow: shrink it.
-  if (slots_.size() != kInitialSlots) {
-    slots_.assign(kInitialSlots, kEmpty);
-    slots_.shrink_to_fit();
-  } else if (was_touched) {
-    std::fill(slots_.begin(), slots_.end(), kEmpty);
-  }
+  if (slots_.empty()) slots_.assign(kInitialSlots, kEmpty);
   shift_ = 64 - std::countr_zero(kInitialSlots);
 }
 

@@ -27,10 +27,34 @@ struct BoardCase {
   }
 };
 
-inline int64_t board_result(Board& board, const BoardCase& c, CountMethod method) {
+// Every counting method and every way of the sparse count, each with a name for messages.
+struct NamedPlan {
+  std::string name;
+  CountPlan plan;
+};
+
+inline std::vector<NamedPlan> every_plan() {
+  std::vector<NamedPlan> plans = {{"automatic", {}}, {"row sweep", {CountMethod::row_sweep, {}}}};
+  for (const bool columns_cells : {false, true}) {
+    for (const bool through_a : {false, true}) {
+      if (columns_cells && through_a) continue;  // the two column ways by cells are one way
+      for (const bool rows_cells : {false, true}) {
+        plans.push_back({std::string("sparse, columns ") +
+                             (columns_cells ? "by cells"
+                              : through_a   ? "through A"
+                                            : "through D") +
+                             ", rows " + (rows_cells ? "by cells" : "by residues"),
+                         {CountMethod::sparse_sets, {columns_cells, through_a, rows_cells}}});
+      }
+    }
+  }
+  return plans;
+}
+
+inline int64_t board_result(Board& board, const BoardCase& c, const CountPlan& plan = {}) {
   board.reset(c.width, c.height);
   for (const auto& [x, y] : c.positions) board.mark(x, y);
-  return board.result(method);
+  return board.result(plan);
 }
 
 inline int64_t reference_result(const BoardCase& c) {

@@ -9,24 +9,31 @@
 namespace freecells::testing {
 namespace {
 
-constexpr CountMethod kMethods[] = {CountMethod::automatic, CountMethod::row_sweep};
-
-// Compares every method with the reference; reports the first few mismatches in input format.
+// Compares every counting plan with the reference (or, where none can run, with the first
+// plan); reports the first few mismatches in input format.
 class Comparison {
  public:
-  void check(const BoardCase& c) {
-    const int64_t expected = reference_result(c);
-    for (const CountMethod method : kMethods) {
-      const int64_t got = board_result(board_, c, method);
+  explicit Comparison(std::vector<NamedPlan> plans = every_plan()) : plans_(std::move(plans)) {}
+
+  void check(const BoardCase& c) { check(c, reference_result(c), "the rules give"); }
+
+  void check_agreement(const BoardCase& c) {
+    check(c, board_result(board_, c, plans_[0].plan), (plans_[0].name + " gives").c_str());
+  }
+
+ private:
+  void check(const BoardCase& c, int64_t expected, const std::string& source) {
+    for (const NamedPlan& plan : plans_) {
+      const int64_t got = board_result(board_, c, plan.plan);
       if (got != expected && ++failures_ <= 5) {
-        ADD_FAILURE() << "method " << static_cast<int>(method) << " gives " << got
-                      << ", the rules give " << expected << " for:\n"
+        ADD_FAILURE() << plan.name << " gives " << got << ", " << source << " " << expected
+                      << " for:\n"
                       << c.as_input();
       }
     }
   }
 
- private:
+  std::vector<NamedPlan> plans_;
   Board board_;
   int failures_ = 0;
 };
@@ -60,8 +67,7 @@ TEST(Board, KnownResults) {
   };
   Board board;
   for (const auto& row : rows) {
-    EXPECT_EQ(board_result(board, row.board, CountMethod::automatic), row.expected)
-        << row.board.as_input();
+    EXPECT_EQ(board_result(board, row.board), row.expected) << row.board.as_input();
   }
 }
 
@@ -107,6 +113,57 @@ TEST(Board, MatchesRulesOnRandomBoards) {
     for (int j = 0; j < k; ++j)
       c.positions.emplace_back(ox + pick(0, span_x), oy + pick(0, span_y));
     comparison.check(c);
+  }
+}
+
+// Random pieces crowded into a few small windows of a board of any size, so that rows,
+// columns and residues collide; some positions fall one past an edge.
+BoardCase crowded_case(std::mt19937& rng, int32_t w, int32_t h, int max_pieces) {
+  const auto pick = [&](int64_t lo, int64_t hi) {
+    return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
+  };
+  BoardCase c{w, h, {}};
+  const int64_t k = pick(1, max_pieces);
+  const int64_t windows = pick(1, 3);
+  for (int64_t win = 0; win < windows; ++win) {
+    const int64_t span_x = std::min<int64_t>(pick(0, 6), w),
+                  span_y = std::min<int64_t>(pick(0, 6), h);
+    const int64_t ox = pick(0, w - span_x + 1), oy = pick(0, h - span_y + 1);
+    for (int64_t j = 0; j < k / windows; ++j) {
+      c.positions.emplace_back(static_cast<int32_t>(ox + pick(0, span_x)),
+                               static_cast<int32_t>(oy + pick(0, span_y)));
+    }
+  }
+  return c;
+}
+
+// Mid-sized boards of mixed shapes (tall, wide, odd and even W): every method and way must
+// agree with the row sweep.
+TEST(Board, MethodsAgreeOnMidSizedBoards) {
+  std::mt19937 rng(4);
+  Comparison comparison;
+  const int cases = FREECELLS_SLOW_TESTS ? 3000 : 300;
+  for (int i = 0; i < cases; ++i) {
+    const auto side = [&] { return std::uniform_int_distribution<int32_t>(3, 3000)(rng); };
+    comparison.check_agreement(crowded_case(rng, side(), side(), 200));
+  }
+}
+
+// The largest boards, where only the sparse count can run: its ways must agree.
+TEST(Board, SparseWaysAgreeOnTheLargestBoards) {
+  std::mt19937 rng(5);
+  std::vector<NamedPlan> plans;
+  for (NamedPlan& plan : every_plan()) {
+    if (plan.plan.method == CountMethod::sparse_sets && !plan.plan.ways.columns_cell_by_cell &&
+        !plan.plan.ways.rows_cell_by_cell) {
+      plans.push_back(std::move(plan));
+    }
+  }
+  Comparison comparison(plans);
+  const int32_t sides[] = {2147483647, 2147483646, 2147483645, 1000003, 65537, 3, 4};
+  for (int i = 0; i < 400; ++i) {
+    const auto side = [&] { return sides[std::uniform_int_distribution<int>(0, 6)(rng)]; };
+    comparison.check_agreement(crowded_case(rng, side(), side(), 60));
   }
 }
 

@@ -1,0 +1,159 @@
+// Sparse count: the free cells without visiting the board, in time independent of W and H.
+//
+// Let U be the cells whose two residues are unmarked. Then
+//   free = |U| - sum over x in C of |U in column x| - sum over y in R of |U in row y, off C|
+// and |U| = W*H - |cells on D| - |cells on A| + |cells on both|.
+// A cell's number m = (y-1)W + x satisfies m == x - y + 1 (mod W+1) and m == x + y - 1
+// (mod W-1). As W+1 == 2 (mod W-1) and -(W-1) == 2 (mod W+1), walking the cells of one
+// residue class of either modulus moves the other residue by 2 a step (see StepTwoWalks).
+//
+// Cost: O(K log K) for |U|; per marked column min(H, min(|D|, |A|) log K); per marked row
+// min(W, |D| + 2|A|) set look-ups. Worst case O(K^2 log K), as three-set counts are 3SUM-like.
+#include "board/count.hpp"
+
+namespace freecells {
+
+namespace {
+
+class SparseCount {
+ public:
+  SparseCount(const Marks& marks, CountScratch& s)
+      : m_(marks), s_(s), w_(marks.width), h_(marks.height), q1_(w_ + 1), q2_(w_ - 1) {}
+
+  int64_t count(const SparseWays& ways) {
+    m_.diagonals.sorted(s_.diagonals);
+    m_.antidiagonals.sorted(s_.antidiagonals);
+    s_.diagonal_walks.build(m_.diagonals, q1_);
+    s_.antidiagonal_walks.build(m_.antidiagonals, q2_);
+    int64_t free = unmarked_residue_cells();
+    m_.columns.for_each([&](uint32_t c) {
+      const int64_t x = int64_t{c} + 1;
+      free -= ways.columns_cell_by_cell            ? column_cell_by_cell(x)
+              : ways.columns_through_antidiagonals ? column_through_antidiagonals(x)
+                                                   : column_through_diagonals(x);
+    });
+    m_.rows.for_each([&](uint32_t r) {
+      const int64_t y = int64_t{r} + 1;
+      free -= ways.rows_cell_by_cell ? row_cell_by_cell(y) : row_by_residues(y);
+    });
+    return free;
+  }
+
+ private:
+  static int64_t mod(int64_t a, int64_t q) {
+    const int64_t r = a % q;
+    return r < 0 ? r + q : r;
+  }
+  int64_t diagonal(int64_t x, int64_t y) const { return mod(x - y + 1, q1_); }
+  int64_t antidiagonal(int64_t x, int64_t y) const { return mod(x + y - 1, q2_); }
+  bool on_d(int64_t r) const { return m_.diagonals.contains(static_cast<uint32_t>(r)); }
+  bool on_a(int64_t r) const { return m_.antidiagonals.contains(static_cast<uint32_t>(r)); }
+  bool on_c(int64_t x) const { return m_.columns.contains(static_cast<uint32_t>(x - 1)); }
+  bool in_u(int64_t x, int64_t y) const {
+    return !on_d(diagonal(x, y)) && !on_a(antidiagonal(x, y));
+  }
+
+  // The first number >= 1 that is == r (mod q), and how many of r, r + q, ... are <= n.
+  static int64_t first(int64_t r, int64_t q) { return r == 0 ? q : r; }
+  static int64_t terms(int64_t start, int64_t q, int64_t n) {
+    return start <= n ? (n - start) / q + 1 : 0;
+  }
+
+  // |U| over the whole board. The cells on residue r of D are the numbers m <= W*H with
+  // m == r (mod W+1); walking them, m mod (W-1) starts at first(r) and moves by 2.
+  int64_t unmarked_residue_cells() const {
+    const int64_t n = w_ * h_;
+    const auto d_size = static_cast<int64_t>(s_.diagonals.size());
+    const auto a_size = static_cast<int64_t>(s_.antidiagonals.size());
+    const int64_t on_d_cells =
+        d_size * (n / q1_) + count_in_cyclic_window(s_.diagonals, q1_, 1, n % q1_);
+    const int64_t on_a_cells =
+        a_size * (n / q2_) + count_in_cyclic_window(s_.antidiagonals, q2_, 1, n % q2_);
+    int64_t on_both = 0;
+    for (const uint32_t r : s_.diagonals) {
+      const int64_t start = first(r, q1_);
+      on_both += s_.antidiagonal_walks.count(start % q2_, terms(start, q1_, n));
+    }
+    return n - on_d_cells - on_a_cells + on_both;
+  }
+
+  // |U in column x| = H - |on D| - |on A| + |on both|, by residue. Down the column, the
+  // diagonal residue x + 1 - y falls by 1 a row and the antidiagonal residue rises by 1.
+  int64_t column_by_residues_without_both(int64_t x) const {
+    const int64_t rest1 = h_ % q1_, rest2 = h_ % q2_;
+    // Rows y in 1..H with y == x + 1 - r (mod W+1): H / (W+1) each, plus one more when that
+    // residue is in 1..H mod (W+1), i.e. when r lies in the window x - rest1 + 1 .. x.
+    const int64_t on_d_cells =
+        static_cast<int64_t>(s_.diagonals.size()) * (h_ / q1_) +
+        count_in_cyclic_window(s_.diagonals, q1_, mod(x - rest1 + 1, q1_), rest1);
+    // Likewise y == r - x + 1 (mod W-1): r in the window x .. x + rest2 - 1.
+    const int64_t on_a_cells = static_cast<int64_t>(s_.antidiagonals.size()) * (h_ / q2_) +
+                               count_in_cyclic_window(s_.antidiagonals, q2_, mod(x, q2_), rest2);
+    return h_ - on_d_cells - on_a_cells;
+  }
+
+  // For r in D the column's rows are y0, y0 + (W+1), ...; each step adds W+1 == 2 (mod W-1)
+  // to the antidiagonal residue.
+  int64_t column_through_diagonals(int64_t x) const {
+    int64_t on_both = 0;
+    for (const uint32_t r : s_.diagonals) {
+      const int64_t y0 = first(mod(x + 1 - r, q1_), q1_);
+      on_both += s_.antidiagonal_walks.count(antidiagonal(x, y0), terms(y0, q1_, h_));
+    }
+    return column_by_residues_without_both(x) + on_both;
+  }
+
+  // For r in A the column's rows are y0, y0 + (W-1), ...; each step adds -(W-1) == 2
+  // (mod W+1) to the diagonal residue x - y + 1.
+  int64_t column_through_antidiagonals(int64_t x) const {
+    int64_t on_both = 0;
+    for (const uint32_t r : s_.antidiagonals) {
+      const int64_t y0 = first(mod(r - x + 1, q2_), q2_);
+      on_both += s_.diagonal_walks.count(diagonal(x, y0), terms(y0, q2_, h_));
+    }
+    return column_by_residues_without_both(x) + on_both;
+  }
+
+  int64_t column_cell_by_cell(int64_t x) const {
+    int64_t count = 0;
+    for (int64_t y = 1; y <= h_; ++y) count += in_u(x, y);
+    return count;
+  }
+
+  // |U in row y, off C| = W - |C union X_D union X_A|, where X_D and X_A are the row's cells
+  // on D and on A. Each r in D meets the row once, at x == r + y - 1 (mod W+1), unless that
+  // is 0; each r in A at x == r - y + 1 (mod W-1): once, or twice (x = 1 and x = W) when
+  // that residue is 1.
+  int64_t row_by_residues(int64_t y) const {
+    int64_t marked = static_cast<int64_t>(m_.columns.size());
+    for (const uint32_t r : s_.diagonals) {
+      const int64_t x = mod(r + y - 1, q1_);
+      marked += x != 0 && !on_c(x);
+    }
+    const auto count_new = [&](int64_t x) { marked += !on_c(x) && !on_d(diagonal(x, y)); };
+    for (const uint32_t r : s_.antidiagonals) {
+      const int64_t x = first(mod(r - y + 1, q2_), q2_);
+      count_new(x);
+      if (x == 1) count_new(w_);
+    }
+    return w_ - marked;
+  }
+
+  int64_t row_cell_by_cell(int64_t y) const {
+    int64_t count = 0;
+    for (int64_t x = 1; x <= w_; ++x) count += !on_c(x) && in_u(x, y);
+    return count;
+  }
+
+  const Marks& m_;
+  CountScratch& s_;
+  int64_t w_, h_, q1_, q2_;
+};
+
+}  // namespace
+
+int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch) {
+  return SparseCount(marks, scratch).count(ways);
+}
+
+}  // namespace freecells

@@ -1,0 +1,47 @@
+#include "board/residue_counts.hpp"
+
+#include <algorithm>
+
+namespace freecells {
+
+namespace {
+
+int64_t count_below(const std::vector<uint32_t>& sorted, int64_t bound) {
+  return std::lower_bound(sorted.begin(), sorted.end(), bound,
+                          [](uint32_t v, int64_t b) { return int64_t{v} < b; }) -
+         sorted.begin();
+}
+
+}  // namespace
+
+int64_t count_in_cyclic_window(const std::vector<uint32_t>& sorted, int64_t period, int64_t start,
+                               int64_t length) {
+  const int64_t end = start + length;
+  if (end <= period) return count_below(sorted, end) - count_below(sorted, start);
+  // The window wraps: [start, period) and [0, end - period).
+  return static_cast<int64_t>(sorted.size()) - count_below(sorted, start) +
+         count_below(sorted, end - period);
+}
+
+void StepTwoWalks::build(const MarkSet& set, int64_t modulus) {
+  set_ = &set;
+  q_ = modulus;
+  odd_ = modulus % 2 == 1;
+  period_ = odd_ ? modulus : modulus / 2;
+  keys_[0].clear();
+  keys_[1].clear();
+  set.for_each([&](uint32_t s) { keys_[orbit(s)].push_back(static_cast<uint32_t>(key(s))); });
+  for (auto& keys : keys_) std::sort(keys.begin(), keys.end());
+}
+
+int64_t StepTwoWalks::count(int64_t s0, int64_t length) const {
+  if (length <= 0) return 0;
+  if (length == 1) return set_->contains(static_cast<uint32_t>(s0)) ? 1 : 0;
+  const std::vector<uint32_t>& keys = keys_[orbit(s0)];
+  const auto members = static_cast<int64_t>(keys.size());
+  // length / period full passes over the orbit, then a partial pass from key(s0).
+  return length / period_ * members +
+         count_in_cyclic_window(keys, period_, key(s0), length % period_);
+}
+
+}  // namespace freecells
