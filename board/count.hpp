@@ -42,10 +42,9 @@ struct CountScratch {
   // sparse sets
   std::vector<uint32_t> diagonals;      // D, ascending
   std::vector<uint32_t> antidiagonals;  // A, ascending
-  std::vector<uint32_t> columns;        // C, ascending
-  std::vector<uint32_t> rows;           // R, ascending
-  StepTwoWalks diagonal_walks;
-  StepTwoWalks antidiagonal_walks;
+  Membership on_columns;
+  StepTwoWalks diagonal_walks;      // also D's membership tests
+  StepTwoWalks antidiagonal_walks;  // also A's
 };
 
 // The number of cells of the board that no piece marks.

@@ -23,6 +23,7 @@ class SparseCount {
   int64_t count(const SparseWays& ways) {
     m_.diagonals.sorted(s_.diagonals);
     m_.antidiagonals.sorted(s_.antidiagonals);
+    s_.on_columns.build(m_.columns);
     s_.diagonal_walks.build(m_.diagonals, q1_);
     s_.antidiagonal_walks.build(m_.antidiagonals, q2_);
     int64_t free = unmarked_residue_cells();
@@ -46,11 +47,23 @@ class SparseCount {
   }
   int64_t diagonal(int64_t x, int64_t y) const { return mod(x - y + 1, q1_); }
   int64_t antidiagonal(int64_t x, int64_t y) const { return mod(x + y - 1, q2_); }
-  bool on_d(int64_t r) const { return m_.diagonals.contains(static_cast<uint32_t>(r)); }
-  bool on_a(int64_t r) const { return m_.antidiagonals.contains(static_cast<uint32_t>(r)); }
-  bool on_c(int64_t x) const { return m_.columns.contains(static_cast<uint32_t>(x - 1)); }
+  bool on_d(int64_t r) const { return s_.diagonal_walks.contains(r); }
+  bool on_a(int64_t r) const { return s_.antidiagonal_walks.contains(r); }
+  bool on_c(int64_t x) const { return s_.on_columns.contains(static_cast<uint32_t>(x - 1)); }
   bool in_u(int64_t x, int64_t y) const {
     return !on_d(diagonal(x, y)) && !on_a(antidiagonal(x, y));
+  }
+
+  // Division-free residues for the inner loops, which run up to K^2 times:
+  // wrap_up(a, q) = a mod q taken in 1..q, for a in (-q, q];
+  // lift(a, q) = a mod q, for a in [-q, q);
+  // reduce(a, q) = a mod q, for a >= 0 (divides only when a >= 3q, which needs tiny q).
+  static int64_t wrap_up(int64_t a, int64_t q) { return a <= 0 ? a + q : a; }
+  static int64_t lift(int64_t a, int64_t q) { return a < 0 ? a + q : a; }
+  static int64_t reduce(int64_t a, int64_t q) {
+    if (a >= q) a -= q;
+    if (a >= q) a -= q;
+    return a < q ? a : a % q;
   }
 
   // The first number >= 1 that is == r (mod q), and how many of r, r + q, ... are <= n.
@@ -92,24 +105,31 @@ class SparseCount {
     return h_ - on_d_cells - on_a_cells;
   }
 
-  // For r in D the column's rows are y0, y0 + (W+1), ...; each step adds W+1 == 2 (mod W-1)
-  // to the antidiagonal residue.
+  // For r in D the column's rows are y0, y0 + (W+1), ... with y0 == x + 1 - r (mod W+1) in
+  // 1..W+1; each step adds W+1 == 2 (mod W-1) to the antidiagonal residue.
   int64_t column_through_diagonals(int64_t x) const {
+    const int64_t full = h_ / q1_, rest = h_ % q1_;
     int64_t on_both = 0;
     for (const uint32_t r : s_.diagonals) {
-      const int64_t y0 = first(mod(x + 1 - r, q1_), q1_);
-      on_both += s_.antidiagonal_walks.count(antidiagonal(x, y0), terms(y0, q1_, h_));
+      const int64_t y0 = wrap_up(x + 1 - r, q1_);  // x + 1 - r lies in (-(W+1), W+1]
+      // Rows y0 + j(W+1) <= H: with H = full (W+1) + rest and 1 <= y0 <= W+1, there are
+      // full of them, plus one when y0 <= rest.
+      const int64_t rows = full + (y0 <= rest);
+      on_both += s_.antidiagonal_walks.count(reduce(x + y0 - 1, q2_), rows);
     }
     return column_by_residues_without_both(x) + on_both;
   }
 
-  // For r in A the column's rows are y0, y0 + (W-1), ...; each step adds -(W-1) == 2
-  // (mod W+1) to the diagonal residue x - y + 1.
+  // For r in A the column's rows are y0, y0 + (W-1), ... with y0 == r - x + 1 (mod W-1) in
+  // 1..W-1; each step adds -(W-1) == 2 (mod W+1) to the diagonal residue x - y + 1.
   int64_t column_through_antidiagonals(int64_t x) const {
+    const int64_t full = h_ / q2_, rest = h_ % q2_;
+    const int64_t base = x % q2_;
     int64_t on_both = 0;
     for (const uint32_t r : s_.antidiagonals) {
-      const int64_t y0 = first(mod(r - x + 1, q2_), q2_);
-      on_both += s_.diagonal_walks.count(diagonal(x, y0), terms(y0, q2_, h_));
+      const int64_t y0 = wrap_up(r - base + 1, q2_);  // r - base + 1 lies in (-(W-1), W-1]
+      const int64_t rows = full + (y0 <= rest);
+      on_both += s_.diagonal_walks.count(lift(x - y0 + 1, q1_), rows);  // in [3 - W, W]
     }
     return column_by_residues_without_both(x) + on_both;
   }
@@ -125,14 +145,18 @@ class SparseCount {
   // is 0; each r in A at x == r - y + 1 (mod W-1): once, or twice (x = 1 and x = W) when
   // that residue is 1.
   int64_t row_by_residues(int64_t y) const {
+    // Along row y, x == r + (y-1) (mod W+1) and x == r - (y-1) (mod W-1).
+    const int64_t shift1 = (y - 1) % q1_, shift2 = (y - 1) % q2_;
     int64_t marked = static_cast<int64_t>(m_.columns.size());
     for (const uint32_t r : s_.diagonals) {
-      const int64_t x = mod(r + y - 1, q1_);
+      const int64_t x = reduce(r + shift1, q1_);
       marked += x != 0 && !on_c(x);
     }
-    const auto count_new = [&](int64_t x) { marked += !on_c(x) && !on_d(diagonal(x, y)); };
+    const auto count_new = [&](int64_t x) {
+      marked += !on_c(x) && !on_d(lift(x - shift1, q1_));  // x - shift1 in [1 - W, W]
+    };
     for (const uint32_t r : s_.antidiagonals) {
-      const int64_t x = first(mod(r - y + 1, q2_), q2_);
+      const int64_t x = wrap_up(r - shift2, q2_);  // r - shift2 lies in (-(W-1), W-1)
       count_new(x);
       if (x == 1) count_new(w_);
     }

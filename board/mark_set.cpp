@@ -54,15 +54,6 @@ bool MarkSet::insert(uint32_t v) {
   return true;
 }
 
-bool MarkSet::contains(uint32_t v) const {
-  if (dense_) return (bits_[v >> 6] >> (v & 63)) & 1;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = home(v); slots_[i] != kEmpty; i = (i + 1) & mask) {
-    if (slots_[i] == v) return true;
-  }
-  return false;
-}
-
 void MarkSet::sorted(std::vector<uint32_t>& out) const {
   out.clear();
   out.reserve(size_);

@@ -22,7 +22,17 @@ class MarkSet {
   // Adds v (v < universe). Returns whether v was new.
   bool insert(uint32_t v);
 
-  bool contains(uint32_t v) const;
+  bool contains(uint32_t v) const {
+    if (dense_) return (bits_[v >> 6] >> (v & 63)) & 1;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = home(v); slots_[i] != kEmpty; i = (i + 1) & mask) {
+      if (slots_[i] == v) return true;
+    }
+    return false;
+  }
+
+  // The bitset, one bit per value of the universe, or nullptr while the set is hashed.
+  const uint64_t* dense_words() const { return dense_ ? bits_.data() : nullptr; }
 
   uint32_t size() const { return size_; }
   uint32_t universe() const { return universe_; }

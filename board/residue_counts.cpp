@@ -24,7 +24,7 @@ int64_t count_in_cyclic_window(const std::vector<uint32_t>& sorted, int64_t peri
 }
 
 void StepTwoWalks::build(const MarkSet& set, int64_t modulus) {
-  set_ = &set;
+  members_.build(set);
   q_ = modulus;
   odd_ = modulus % 2 == 1;
   period_ = odd_ ? modulus : modulus / 2;
@@ -34,9 +34,7 @@ void StepTwoWalks::build(const MarkSet& set, int64_t modulus) {
   for (auto& keys : keys_) std::sort(keys.begin(), keys.end());
 }
 
-int64_t StepTwoWalks::count(int64_t s0, int64_t length) const {
-  if (length <= 0) return 0;
-  if (length == 1) return set_->contains(static_cast<uint32_t>(s0)) ? 1 : 0;
+int64_t StepTwoWalks::count_long(int64_t s0, int64_t length) const {
   const std::vector<uint32_t>& keys = keys_[orbit(s0)];
   const auto members = static_cast<int64_t>(keys.size());
   // length / period full passes over the orbit, then a partial pass from key(s0).

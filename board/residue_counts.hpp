@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/mark_set.hpp"
+#include "board/membership.hpp"
 
 namespace freecells {
 
@@ -35,13 +36,20 @@ class StepTwoWalks {
   void build(const MarkSet& set, int64_t modulus);
 
   // #{j in [0, length) : (s0 + 2j) mod q in S}, for 0 <= s0 < q and length >= 0.
-  int64_t count(int64_t s0, int64_t length) const;
+  int64_t count(int64_t s0, int64_t length) const {
+    if (length <= 1) return length == 1 && contains(s0) ? 1 : 0;
+    return count_long(s0, length);
+  }
+
+  // Whether s (0 <= s < q) is in S.
+  bool contains(int64_t s) const { return members_.contains(static_cast<uint32_t>(s)); }
 
  private:
   int64_t key(int64_t s) const { return odd_ ? s * ((q_ + 1) / 2) % q_ : s / 2; }
+  int64_t count_long(int64_t s0, int64_t length) const;
   int orbit(int64_t s) const { return odd_ ? 0 : static_cast<int>(s & 1); }
 
-  const MarkSet* set_ = nullptr;
+  Membership members_;
   int64_t q_ = 1;
   int64_t period_ = 1;
   bool odd_ = true;
