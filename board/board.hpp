@@ -30,12 +30,33 @@ class Board {
   void reset(int32_t width, int32_t height);
 
   // Marks the piece at column x, row y. A position off the board marks nothing.
-  void mark(int32_t x, int32_t y);
+  void mark(int32_t x, int32_t y) {
+    if (x < 1 || x > marks_.width || y < 1 || y > marks_.height) return;  // off the board
+    marks_.any_piece = true;
+    const int64_t w = marks_.width;
+    if (w <= 2) return;  // every cell is marked already (see count_free)
+    marks_.columns.insert(static_cast<uint32_t>(x - 1));
+    marks_.rows.insert(static_cast<uint32_t>(y - 1));
+    // x - y + 1 lies in [2 - H, W] and x + y - 1 in [1, W + H - 1]: no overflow in 64 bits.
+    marks_.diagonals.insert(static_cast<uint32_t>(residue(int64_t{x} - y + 1, w + 1)));
+    marks_.antidiagonals.insert(static_cast<uint32_t>(residue(int64_t{x} + y - 1, w - 1)));
+  }
 
   // The number of free cells plus one. `plan` may force a counting method (for tests).
   int64_t result(const CountPlan& plan = {});
 
  private:
+  // a mod m in [0, m), for m > 0; divides only when a lies outside [-m, 3m), which takes a
+  // board much taller than wide.
+  static int64_t residue(int64_t a, int64_t m) {
+    if (a < 0) a += m;
+    if (a >= m) a -= m;
+    if (a >= m) a -= m;
+    if (a >= 0 && a < m) return a;
+    const int64_t r = a % m;
+    return r < 0 ? r + m : r;
+  }
+
   Marks marks_;
   CountScratch scratch_;
 };

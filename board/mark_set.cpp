@@ -10,10 +10,10 @@ constexpr std::size_t kInitialSlots = 16;
 
 void MarkSet::reset(uint32_t universe) {
   // Clean whichever form holds members, so that both forms are empty from here on.
-  if (size_ != 0) {
-    if (dense_) {
-      std::fill(bits_.begin(), bits_.end(), 0);
-    } else if (slots_.size() > kInitialSlots) {
+  if (dense_ && touched_) {
+    std::fill(bits_.begin(), bits_.end(), 0);
+  } else if (!dense_ && size_ != 0) {
+    if (slots_.size() > kInitialSlots) {
       slots_.assign(kInitialSlots, kEmpty);  // a large table would make later resets slow
       slots_.shrink_to_fit();
     } else {
@@ -21,6 +21,7 @@ void MarkSet::reset(uint32_t universe) {
     }
   }
   size_ = 0;
+  touched_ = false;
   universe_ = universe;
   dense_ = universe <= kDenseLimit;
   if (dense_) {
@@ -33,30 +34,30 @@ void MarkSet::reset(uint32_t universe) {
   shift_ = 64 - std::countr_zero(kInitialSlots);
 }
 
-bool MarkSet::insert(uint32_t v) {
-  if (dense_) {
-    uint64_t& word = bits_[v >> 6];
-    const uint64_t bit = uint64_t{1} << (v & 63);
-    if (word & bit) return false;
-    word |= bit;
-    ++size_;
-    return true;
-  }
+void MarkSet::insert_hashed(uint32_t v) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = home(v);
   while (slots_[i] != kEmpty) {
-    if (slots_[i] == v) return false;
+    if (slots_[i] == v) return;
     i = (i + 1) & mask;
   }
   slots_[i] = v;
   ++size_;
   if (std::size_t{size_} * 2 > slots_.size()) grow_table();
-  return true;
+}
+
+uint32_t MarkSet::size() const {
+  if (!dense_) return size_;
+  uint32_t count = 0;
+  if (touched_) {
+    for (const uint64_t word : bits_) count += static_cast<uint32_t>(std::popcount(word));
+  }
+  return count;
 }
 
 void MarkSet::sorted(std::vector<uint32_t>& out) const {
   out.clear();
-  out.reserve(size_);
+  out.reserve(size());
   for_each([&](uint32_t v) { out.push_back(v); });
   if (!dense_) std::sort(out.begin(), out.end());  // a bitset already yields ascending order
 }
@@ -86,7 +87,9 @@ void MarkSet::make_dense() {
   }
   slots_.clear();
   slots_.shrink_to_fit();
+  size_ = 0;
   dense_ = true;
+  touched_ = true;
 }
 
 }  // namespace freecells

@@ -19,8 +19,13 @@ class MarkSet {
   // Empties the set and sets its universe; keeps allocated storage where it can.
   void reset(uint32_t universe);
 
-  // Adds v (v < universe). Returns whether v was new.
-  bool insert(uint32_t v);
+  // Adds v (v < universe). A bitset only sets the bit: no read of its old value stands
+  // in the way when many pieces hit the same few words.
+  [[gnu::always_inline]] void insert(uint32_t v) {
+    if (!dense_) return insert_hashed(v);
+    bits_[v >> 6] |= uint64_t{1} << (v & 63);
+    touched_ = true;
+  }
 
   bool contains(uint32_t v) const {
     if (dense_) return (bits_[v >> 6] >> (v & 63)) & 1;
@@ -34,7 +39,8 @@ class MarkSet {
   // The bitset, one bit per value of the universe, or nullptr while the set is hashed.
   const uint64_t* dense_words() const { return dense_ ? bits_.data() : nullptr; }
 
-  uint32_t size() const { return size_; }
+  // The number of members: O(1) for a hash set, a popcount over the words for a bitset.
+  uint32_t size() const;
   uint32_t universe() const { return universe_; }
 
   // Calls f(v) once for every member, in no particular order.
@@ -60,6 +66,7 @@ class MarkSet {
   static constexpr uint32_t kEmpty = UINT32_MAX;  // never a member: universe <= 2^31 + 1
   static constexpr uint32_t kDenseLimit = 1u << 16;
 
+  [[gnu::noinline]] void insert_hashed(uint32_t v);
   void make_dense();
   void grow_table();
   std::size_t home(uint32_t v) const {
@@ -68,7 +75,8 @@ class MarkSet {
   }
 
   uint32_t universe_ = 0;
-  uint32_t size_ = 0;
+  uint32_t size_ = 0;     // hash set members
+  bool touched_ = false;  // some bit of the bitset may be set
   bool dense_ = true;
   std::vector<uint64_t> bits_;
   std::vector<uint32_t> slots_;  // power-of-two size, at most half full

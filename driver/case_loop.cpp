@@ -66,7 +66,10 @@ class CaseLoop {
  private:
   bool read(const Expected& expected, int32_t& value) {
     const ReadStatus status = reader_.next(value);
-    if (status == ReadStatus::ok) return true;
+    return status == ReadStatus::ok || fail(expected, status);
+  }
+
+  [[gnu::cold, gnu::noinline]] bool fail(const Expected& expected, ReadStatus status) {
     failure_ = {1, "freecells: case " + std::to_string(case_number_) + " at byte " +
                        std::to_string(reader_.error_offset()) + ": expected " + describe(expected) +
                        ", found " + found(reader_, status)};

@@ -2,15 +2,10 @@
 
 namespace freecells {
 
-namespace {
-
-bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool is_digit(unsigned char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-}  // namespace
-
 IntReader::IntReader(InputSource& source)
-    : source_(source), buffer_(new char[kBlock]), pos_(buffer_.get()), end_(buffer_.get()) {}
+    : source_(source), buffer_(new char[kBlock + 1]), pos_(buffer_.get()), end_(buffer_.get()) {
+  buffer_[0] = kSentinel;
+}
 
 bool IntReader::fill() {
   if (pos_ < end_) return true;
@@ -19,11 +14,13 @@ bool IntReader::fill() {
   pos_ = end_ = buffer_.get();
   const std::ptrdiff_t n = source_.read({buffer_.get(), kBlock});
   if (n <= 0) {
+    buffer_[0] = kSentinel;
     at_end_ = true;
     error_code_ = n < 0 ? static_cast<int>(-n) : 0;
     return false;
   }
   end_ = pos_ + n;
+  buffer_[static_cast<std::size_t>(n)] = kSentinel;
   return true;
 }
 
@@ -34,10 +31,10 @@ ReadStatus IntReader::fail(ReadStatus status, uint64_t at, int byte) {
   return status;
 }
 
-ReadStatus IntReader::next(int32_t& value) {
+ReadStatus IntReader::next_careful(int32_t& value) {
   for (;;) {
     if (!fill()) return fail(ReadStatus::end_of_input, offset());
-    if (!is_space(static_cast<unsigned char>(*pos_))) break;
+    if (!is_space(*pos_)) break;
     ++pos_;
   }
   const uint64_t start = offset();
@@ -46,14 +43,14 @@ ReadStatus IntReader::next(int32_t& value) {
     ++pos_;
     if (!fill()) return fail(ReadStatus::not_a_number, offset());
   }
-  if (!is_digit(static_cast<unsigned char>(*pos_))) {
+  if (!is_digit(*pos_)) {
     return fail(ReadStatus::not_a_number, offset(), static_cast<unsigned char>(*pos_));
   }
   // The magnitude stays <= 2^31 before each step, so magnitude * 10 + 9 fits in 64 bits.
   const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
   uint64_t magnitude = 0;
   do {
-    while (pos_ < end_ && is_digit(static_cast<unsigned char>(*pos_))) {
+    while (pos_ < end_ && is_digit(*pos_)) {
       magnitude = magnitude * 10 + static_cast<unsigned>(*pos_ - '0');
       if (magnitude > limit) return fail(ReadStatus::out_of_range, start);
       ++pos_;

@@ -27,8 +27,30 @@ class IntReader {
  public:
   explicit IntReader(InputSource& source);
 
-  // Reads the next integer into `value`.
-  ReadStatus next(int32_t& value);
+  // Reads the next integer into `value`. The fast path handles a number that lies wholly
+  // inside the buffer; anything that reaches the buffer's end, and every error, goes the
+  // careful way, byte by byte.
+  ReadStatus next(int32_t& value) {
+    // The byte after the buffered data is a sentinel that is neither whitespace, sign nor
+    // digit, so these loops need no bounds checks; reaching it means "read more".
+    const char* p = pos_;
+    while (is_space(*p)) ++p;
+    const bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    if (!is_digit(*p)) return next_careful(value);
+    // At most 2^31 before each step, so the product cannot overflow.
+    const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+    uint64_t magnitude = 0;
+    do {
+      magnitude = magnitude * 10 + static_cast<unsigned char>(*p++ - '0');
+      if (magnitude > limit) return next_careful(value);
+    } while (is_digit(*p));
+    if (p == end_) return next_careful(value);  // the number may go on in the next block
+    pos_ = p;
+    value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                          : static_cast<int64_t>(magnitude));
+    return ReadStatus::ok;
+  }
 
   // After a failure: the byte offset of the problem (the first byte of the bad number, the
   // offending byte, or the end of input) and, for not_a_number, the offending byte or -1
@@ -38,12 +60,18 @@ class IntReader {
   int error_code() const { return error_code_; }
 
  private:
+  static bool is_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; }
+  static bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+  // The whole of next(), taking one byte at a time and refilling the buffer as needed.
+  [[gnu::noinline]] ReadStatus next_careful(int32_t& value);
   // Makes at least one unread byte available; false at end of input or on error.
   bool fill();
   uint64_t offset() const { return consumed_ + static_cast<uint64_t>(pos_ - buffer_.get()); }
   ReadStatus fail(ReadStatus status, uint64_t at, int byte = -1);
 
   static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr char kSentinel = 'e';
   InputSource& source_;
   std::unique_ptr<char[]> buffer_;
   const char* pos_;

@@ -27,7 +27,8 @@ TEST(MarkSet, BehavesAsASetAcrossResetsAndForms) {
     const uint32_t span = std::min<uint32_t>(universe, 1u << 16);
     for (int i = 0; i < inserts; ++i) {
       const uint32_t v = universe - 1 - std::uniform_int_distribution<uint32_t>(0, span - 1)(rng);
-      ASSERT_EQ(set.insert(v), expected.insert(v).second) << universe << " " << v;
+      ASSERT_EQ(set.contains(v), !expected.insert(v).second) << universe << " " << v;
+      set.insert(v);
       const uint32_t probe = std::uniform_int_distribution<uint32_t>(0, universe - 1)(rng);
       ASSERT_EQ(set.contains(probe), expected.count(probe) == 1) << universe << " " << probe;
     }

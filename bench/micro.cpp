@@ -1,0 +1,56 @@
+// Micro-benchmarks: the integer reader's throughput and the row sweep's cost per 64 cells.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "board/board.hpp"
+#include "driver/int_reader.hpp"
+
+namespace freecells {
+namespace {
+
+// 16 MiB of positions as the generator writes them: "x y\n" with values up to `max`.
+std::string numbers(int32_t max) {
+  std::mt19937 rng(1);
+  std::string text;
+  while (text.size() < (16u << 20)) {
+    text += std::to_string(std::uniform_int_distribution<int32_t>(1, max)(rng));
+    text += text.size() % 2 ? ' ' : '\n';
+  }
+  return text;
+}
+
+void BM_IntReader(benchmark::State& state) {
+  const std::string text = numbers(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) {
+    MemorySource source(text);
+    IntReader reader(source);
+    int32_t value = 0, sum = 0;
+    while (reader.next(value) == ReadStatus::ok) sum += value & 1;
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_IntReader)->Arg(8)->Arg(46340)->Arg(2147483647);
+
+// A side x side board with `side / 8` pieces: most rows are free. items = 64-cell words.
+void BM_RowSweep(benchmark::State& state) {
+  const auto side = static_cast<int32_t>(state.range(0));
+  std::mt19937 rng(2);
+  Board board;
+  board.reset(side, side);
+  for (int32_t j = 0; j < side / 8; ++j) {
+    board.mark(std::uniform_int_distribution<int32_t>(1, side)(rng),
+               std::uniform_int_distribution<int32_t>(1, side)(rng));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(board.result({CountMethod::row_sweep, {}}));
+  state.SetItemsProcessed(state.iterations() * int64_t{side} * side / 64);
+  state.SetLabel("items = 64 cells");
+}
+BENCHMARK(BM_RowSweep)->Arg(1024)->Arg(8192)->Arg(46340);
+
+}  // namespace
+}  // namespace freecells
+
+BENCHMARK_MAIN();
