@@ -3,65 +3,32 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <utility>
+
+#include "tests/program_runner.hpp"
 
 extern char** environ;
 
+namespace freecells {
 namespace {
 
-struct ProgramRun {
-  std::string out;
-  std::string err;
-  int status;  // exit status, or 128 + signal
-};
+using testing::ProgramRun;
+using testing::run_program;
 
-std::string slurp(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+ProgramRun run_freecells(const std::string& input, std::string stdout_path = {}) {
+  return run_program(FREECELLS_BINARY, input, {.stdout_path = std::move(stdout_path)});
 }
 
 int wait_status(pid_t pid) {
   int raw = 0;
   waitpid(pid, &raw, 0);
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
-
-// Runs freecells with `input` on stdin; stdout goes to `stdout_path` (a temporary file when
-// empty).
-ProgramRun run_freecells(const std::string& input, std::string stdout_path = {}) {
-  char dir_template[] = "/tmp/freecells-test-XXXXXX";
-  const std::string dir = mkdtemp(dir_template);
-  const std::string in = dir + "/in", err = dir + "/err";
-  const bool own_stdout = stdout_path.empty();
-  if (own_stdout) stdout_path = dir + "/out";
-  std::ofstream(in, std::ios::binary) << input;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  char* argv[] = {const_cast<char*>(FREECELLS_BINARY), nullptr};
-  pid_t pid;
-  EXPECT_EQ(posix_spawn(&pid, FREECELLS_BINARY, &actions, nullptr, argv, environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ProgramRun run{{}, {}, wait_status(pid)};
-  if (own_stdout) run.out = slurp(stdout_path);
-  run.err = slurp(err);
-  for (const std::string& path : {in, err}) std::remove(path.c_str());
-  if (own_stdout) std::remove(stdout_path.c_str());
-  rmdir(dir.c_str());
-  return run;
 }
 
 struct ProgramCase {
@@ -84,7 +51,6 @@ TEST(Program, CaseStreams) {
       {"independent cases", "8 8 1 1 1 3 3 0 0 0 0", "37\n10\n", 0},
       {"after the terminator", "0 0 0 5 5 1", "", 0},
       {"garbage after the terminator", "0 0 0 garbage", "", 0},
-      {"CRLF and tabs", "3\t3 1\r\n2 2\r\n0 0 0\r\n", "1\n", 0},
       {"off the board", "3 3 2\n0 2\n4 4\n0 0 0\n", "10\n", 0},
       {"W = 1", "1 5 1\n1 3\n0 0 0\n", "1\n", 0},
       {"past 32 bits", "46341 46341 0\n2147483647 2147483647 0\n0 0 0\n",
@@ -105,14 +71,9 @@ TEST(Program, CaseStreams) {
        "freecells: case 1 at byte 5: expected header K, found byte 0x0a\n"},
       {"decimal point", "3.0 3 0", "", 1,
        "freecells: case 1 at byte 1: expected header H, found '.'\n"},
-      {"NUL byte", std::string("3 3 0 \0", 7), "10\n", 1,
-       "freecells: case 2 at byte 6: expected header W, found byte 0x00\n"},
       {"too large", "3 3 0 2147483648 1 0", "10\n", 1,
        "freecells: case 2 at byte 6: expected header W, found a number outside "
        "-2147483648..2147483647\n"},
-      {"K without positions", "2147483647 2147483647 2147483647\n", "", 1,
-       "freecells: case 1 at byte 33: expected x of position 1 of 2147483647, found end of "
-       "input (no terminating 0 0 0)\n"},
   };
   for (const ProgramCase& row : rows) {
     const ProgramRun run = run_freecells(row.input);
@@ -120,6 +81,19 @@ TEST(Program, CaseStreams) {
     EXPECT_EQ(run.status, row.status) << row.name;
     EXPECT_EQ(run.err, row.err) << row.name;
   }
+}
+
+// A reader that has gone away ends the program the way it ends any filter: by SIGPIPE,
+// with nothing on stderr.
+TEST(Program, ClosedReaderEndsQuietly) {
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  close(pipe_ends[0]);
+  const ProgramRun run =
+      run_program(FREECELLS_BINARY, "3 3 0\n3 3 0\n0 0 0\n", {.stdout_fd = pipe_ends[1]});
+  close(pipe_ends[1]);
+  EXPECT_EQ(run.status, 128 + SIGPIPE);
+  EXPECT_EQ(run.err, "");
 }
 
 TEST(Program, FullOutputDeviceFails) {
@@ -178,3 +152,4 @@ TEST(Program, AnswersEachCaseBeforeTheNextArrives) {
 }
 
 }  // namespace
+}  // namespace freecells

@@ -1,0 +1,137 @@
+// Hostile and extreme inputs against the optimised program, run as a user would run it but
+// inside a 64 MB address space: a board whose storage grew with its area, a buffer that grew
+// with a token or a run of whitespace, or a loop that never ends shows up here as a failed
+// row (killed, timed out, or wrong output), not as a slow machine.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "board/board.hpp"
+#include "tests/board_cases.hpp"
+#include "tests/program_runner.hpp"
+
+namespace freecells {
+namespace {
+
+using testing::ProgramRun;
+using testing::run_program;
+
+constexpr uint64_t kAddressSpace = 64ull << 20;
+
+ProgramRun run_limited(const std::string& input) {
+  return run_program(FREECELLS_RELEASE_BINARY, input,
+                     {.address_space_bytes = kAddressSpace, .wall_seconds = 10});
+}
+
+std::string repeated(const std::string& unit, std::size_t bytes) {
+  std::string text;
+  text.reserve(bytes + unit.size());
+  while (text.size() < bytes) text += unit;
+  return text;
+}
+
+struct AdversarialCase {
+  const char* name;
+  std::string input;
+  std::string out;
+  int status;
+  std::string err = {};  // the whole of stderr: one line, or nothing
+};
+
+constexpr std::size_t kTenMegabytes = 10u << 20;
+
+// For the largest board, N = 2147483647 (odd) with N^2 cells: a piece in a corner marks its
+// column, its row and both long diagonals (they cross in the centre), 4N - 5 cells, so the
+// result is N^2 - 4N + 6. Pieces in two opposite corners mark the border and both diagonals,
+// 6N - 9 cells: N^2 - 6N + 10.
+TEST(Adversarial, HostileStreams) {
+  const AdversarialCase rows[] = {
+      {"largest values everywhere", "2147483647 2147483647 1\n2147483647 2147483647\n0 0 0\n",
+       "4611686005542486027\n", 0},
+      {"most negative values everywhere",
+       "-2147483648 -2147483648 -2147483648\n3 3 1\n-2147483648 -2147483648\n0 0 0\n",
+       "4611686018427387905\n10\n", 0},
+      {"extreme sides of opposite signs",
+       "2147483647 -2147483648 1 1 1 -2147483648 2147483647 0 0 0 0", "1\n1\n", 0},
+      {"opposite corners of the largest board",
+       "2147483647 2147483647 2 1 1 2147483647 2147483647 0 0 0", "4611686001247518737\n", 0},
+      {"the longest row and column",
+       "2147483647 1 2 1 1 2147483647 1\n1 2147483647 2 1 2147483647 1 1\n0 0 0\n", "1\n1\n", 0},
+      {"K of 2147483647 and no positions", "2147483647 2147483647 2147483647\n", "", 1,
+       "freecells: case 1 at byte 33: expected x of position 1 of 2147483647, found end of "
+       "input (no terminating 0 0 0)\n"},
+      {"10 MB of digits", "3 3 0\n" + std::string(kTenMegabytes, '7') + " 0 0", "10\n", 1,
+       "freecells: case 2 at byte 6: expected header W, found a number outside "
+       "-2147483648..2147483647\n"},
+      {"10 MB of leading zeros", "3 3 0\n" + std::string(kTenMegabytes, '0') + "9 9 0 0 0 0",
+       "10\n82\n", 0},
+      {"10 MB of whitespace", "3 3 1" + repeated(" \t\r\n\v\f", kTenMegabytes) + "2 2 0 0 0", "1\n",
+       0},
+      {"NUL byte", std::string("3 3 0 \0", 7), "10\n", 1,
+       "freecells: case 2 at byte 6: expected header W, found byte 0x00\n"},
+      {"invalid UTF-8", "3 3 0\n\xc3\x28 0 0\n", "10\n", 1,
+       "freecells: case 2 at byte 6: expected header W, found byte 0xc3\n"},
+      {"byte-order mark",
+       "\xef\xbb\xbf"
+       "3 3 0\n0 0 0\n",
+       "", 1, "freecells: case 1 at byte 0: expected header W, found byte 0xef\n"},
+      {"CRLF and tabs", "3\t3 1\r\n2 2\r\n0 0 0\r\n", "1\n", 0},
+      {"cut in the middle of a number", "3 3 0\n2147", "10\n", 1,
+       "freecells: case 2 at byte 10: expected header H, found end of input (no terminating "
+       "0 0 0)\n"},
+      {"cut after a sign", "3 3 0\n-", "10\n", 1,
+       "freecells: case 2 at byte 7: expected header W, found a sign without digits at the end "
+       "of input\n"},
+  };
+  for (const AdversarialCase& row : rows) {
+    const ProgramRun run = run_limited(row.input);
+    EXPECT_EQ(run.out, row.out) << row.name;
+    EXPECT_EQ(run.status, row.status) << row.name;
+    EXPECT_EQ(run.err, row.err) << row.name;
+  }
+}
+
+// Many cases that switch between the largest board, the largest square one with 32-bit cell
+// numbers, and a one-column board: nothing may build up from case to case.
+TEST(Adversarial, ManyCasesOnTheLargestBoards) {
+  const std::string cases[][2] = {
+      {"2147483647 2147483647 1 1 1\n", "4611686005542486027\n"},  // N^2 - 4N + 6
+      {"46341 46341 1 46341 46341\n", "2147302923\n"},             // the same for 46341
+      {"1 2147483647 1 1 7\n", "1\n"},
+  };
+  std::string input, out;
+  for (int i = 0; i < 30000; ++i) {
+    for (const auto& [text, line] : cases) {
+      input += text;
+      out += line;
+    }
+  }
+  const ProgramRun run = run_limited(input + "0 0 0\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out == out) << "the output differs";
+}
+
+// Thousands of scattered pieces on boards of 2147483647 per side; the in-process board (its
+// counting methods checked against each other on such boards elsewhere) gives the expected
+// value, and the program must reach it inside the address-space limit.
+TEST(Adversarial, ThousandsOfPiecesOnTheLargestBoards) {
+  std::mt19937 random(20261215);
+  Board board;
+  for (const auto& [width, height, pieces] :
+       {std::tuple{2147483647, 2147483647, 3000}, std::tuple{2147483647, 1000, 3000},
+        std::tuple{1000, 2147483647, 3000}}) {
+    testing::BoardCase c{width, height, {}};
+    std::uniform_int_distribution<int32_t> x(1, width), y(1, height);
+    for (int i = 0; i < pieces; ++i) c.positions.emplace_back(x(random), y(random));
+    const ProgramRun run = run_limited(c.as_input());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, std::to_string(testing::board_result(board, c)) + "\n")
+        << width << " x " << height;
+  }
+}
+
+}  // namespace
+}  // namespace freecells

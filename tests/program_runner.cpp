@@ -1,0 +1,84 @@
+#include "tests/program_runner.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace freecells::testing {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Waits for the child, killing it once `wall_seconds` have passed.
+int wait_with_deadline(pid_t pid, int wall_seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wall_seconds);
+  int raw = 0;
+  while (waitpid(pid, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &raw, 0);
+      return kTimedOut;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// In the forked child: only async-signal-safe calls until execve.
+[[noreturn]] void exec_child(const char* binary, int in_fd, int out_fd, int err_fd,
+                             uint64_t address_space_bytes) {
+  if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(127);
+  if (address_space_bytes != 0) {
+    const rlimit limit{address_space_bytes, address_space_bytes};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+  }
+  signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever the test runner does
+  char* argv[] = {const_cast<char*>(binary), nullptr};
+  execve(binary, argv, environ);
+  _exit(127);
+}
+
+}  // namespace
+
+ProgramRun run_program(const char* binary, const std::string& input, const RunOptions& options) {
+  char dir_template[] = "/tmp/freecells-test-XXXXXX";
+  const std::string dir = mkdtemp(dir_template);
+  const std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
+  std::ofstream(in, std::ios::binary) << input;
+
+  const int in_fd = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const bool own_stdout = options.stdout_fd < 0 && options.stdout_path.empty();
+  const int out_fd = options.stdout_fd >= 0 ? options.stdout_fd
+                                            : open((own_stdout ? out : options.stdout_path).c_str(),
+                                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+
+  const pid_t pid = fork();
+  if (pid == 0) exec_child(binary, in_fd, out_fd, err_fd, options.address_space_bytes);
+  for (const int fd : {in_fd, err_fd}) close(fd);
+  if (options.stdout_fd < 0) close(out_fd);
+
+  ProgramRun run{{}, {}, pid < 0 ? 127 : wait_with_deadline(pid, options.wall_seconds)};
+  if (own_stdout) run.out = slurp(out);
+  run.err = slurp(err);
+  for (const std::string& path : {in, out, err}) std::remove(path.c_str());
+  rmdir(dir.c_str());
+  return run;
+}
+
+}  // namespace freecells::testing
