@@ -39,12 +39,12 @@ void BM_RowSweep(benchmark::State& state) {
   const auto side = static_cast<int32_t>(state.range(0));
   std::mt19937 rng(2);
   Board board;
-  board.reset(side, side);
+  board.reset(side, side, {CountMethod::row_sweep, {}});
   for (int32_t j = 0; j < side / 8; ++j) {
     board.mark(std::uniform_int_distribution<int32_t>(1, side)(rng),
                std::uniform_int_distribution<int32_t>(1, side)(rng));
   }
-  for (auto _ : state) benchmark::DoNotOptimize(board.result({CountMethod::row_sweep, {}}));
+  for (auto _ : state) benchmark::DoNotOptimize(board.result());
   state.SetItemsProcessed(state.iterations() * int64_t{side} * side / 64);
   state.SetLabel("items = 64 cells");
 }

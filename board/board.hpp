@@ -7,7 +7,8 @@
 // The board never stores cells. A ray of step W+1 from cell n marks exactly the cells
 // m == n (mod W+1), and one of step W-1 exactly those with m == n (mod W-1); with
 // m = (y-1)*W + x these residues are (x - y + 1) mod (W+1) and (x + y - 1) mod (W-1).
-// So a board is four sets of marked values: columns, rows, and the two residues.
+// So a board is four sets of marked values: columns, rows, and the two residues. A board
+// of at most 64 cells is instead one word of cells (word_board.hpp), which is faster.
 //
 // Limits: any 32-bit W and H. A board has max(W*H, 0) cells, W*H computed exactly in 64 bits;
 // positions off the board mark nothing; for W = 1 the rays of step 0 end at once.
@@ -21,43 +22,80 @@
 
 #include "board/count.hpp"
 #include "board/marks.hpp"
+#include "board/word_board.hpp"
 
 namespace freecells {
 
 class Board {
  public:
   // Starts a new case: a board of `width` columns and `height` rows, every cell free.
-  void reset(int32_t width, int32_t height);
+  // `plan` may force a counting method over the four sets (for tests); by default a board
+  // of at most 64 cells is one word and any other gets the cheapest method.
+  void reset(int32_t width, int32_t height, const CountPlan& plan = {});
 
   // Marks the piece at column x, row y. A position off the board marks nothing.
   void mark(int32_t x, int32_t y) {
-    if (x < 1 || x > marks_.width || y < 1 || y > marks_.height) return;  // off the board
-    marks_.any_piece = true;
+    // x - 1 and y - 1 as unsigned: one comparison each covers both ends of the board.
+    const uint64_t column = static_cast<uint32_t>(x - 1), row = static_cast<uint32_t>(y - 1);
+    if (column >= columns_ || row >= rows_) return;  // off the board
+    if (one_word_) return word_.mark(column, row);
+    if (direct_.columns == nullptr) [[unlikely]] {
+      return mark_through_sets(x, y);
+    }
+    // All four sets are bitsets and the board is not much taller than wide, so both ray
+    // residues lie within [-m, 3m) of their moduli (see mark_through_sets).
     const int64_t w = marks_.width;
-    if (w <= 2) return;  // every cell is marked already (see count_free)
-    marks_.columns.insert(static_cast<uint32_t>(x - 1));
-    marks_.rows.insert(static_cast<uint32_t>(y - 1));
-    // x - y + 1 lies in [2 - H, W] and x + y - 1 in [1, W + H - 1]: no overflow in 64 bits.
-    marks_.diagonals.insert(static_cast<uint32_t>(residue(int64_t{x} - y + 1, w + 1)));
-    marks_.antidiagonals.insert(static_cast<uint32_t>(residue(int64_t{x} + y - 1, w - 1)));
+    set_bit(direct_.columns, column);
+    set_bit(direct_.rows, row);
+    set_bit(direct_.diagonals, static_cast<uint64_t>(near_residue(int64_t{x} - y + 1, w + 1)));
+    set_bit(direct_.antidiagonals, static_cast<uint64_t>(near_residue(int64_t{x} + y - 1, w - 1)));
   }
 
-  // The number of free cells plus one. `plan` may force a counting method (for tests).
-  int64_t result(const CountPlan& plan = {});
+  // The number of free cells plus one.
+  int64_t result();
 
  private:
-  // a mod m in [0, m), for m > 0; divides only when a lies outside [-m, 3m), which takes a
-  // board much taller than wide.
+  // The first piece of a case on the sets, every piece on a board too small for sets
+  // (W <= 2), and every piece while some set is still hashed.
+  [[gnu::noinline]] void mark_through_sets(int32_t x, int32_t y);
+
+  static void set_bit(uint64_t* words, uint64_t v) { words[v >> 6] |= uint64_t{1} << (v & 63); }
+
+  // a mod m for a in [-m, 3m). Pieces land at random, so whether a needs a correction is a
+  // coin toss: the corrections are masks, not branches.
+  static int64_t near_residue(int64_t a, int64_t m) {
+    // Each step adds m back where the subtraction went negative (a >> 63 is all ones then).
+    a += m & (a >> 63);
+    a -= m;
+    a += m & (a >> 63);
+    a -= m;
+    a += m & (a >> 63);
+    return a;
+  }
+
+  // a mod m in [0, m), for m > 0.
   static int64_t residue(int64_t a, int64_t m) {
-    if (a < 0) a += m;
-    if (a >= m) a -= m;
-    if (a >= m) a -= m;
-    if (a >= 0 && a < m) return a;
+    if (a >= -m && a < 3 * m) return near_residue(a, m);
     const int64_t r = a % m;
     return r < 0 ? r + m : r;
   }
 
+  // The words of the four sets once a piece has stood on the board, if all four are bitsets
+  // and every ray residue lies within [-m, 3m) of its modulus m; all null otherwise.
+  struct DirectWords {
+    uint64_t* columns = nullptr;
+    uint64_t* rows = nullptr;
+    uint64_t* diagonals = nullptr;
+    uint64_t* antidiagonals = nullptr;
+  };
+
+  uint64_t columns_ = 0;   // max(W, 0)
+  uint64_t rows_ = 0;      // max(H, 0)
+  bool one_word_ = false;  // this case is on word_, not on the sets
+  WordBoard word_;
   Marks marks_;
+  DirectWords direct_;
+  CountPlan plan_;
   CountScratch scratch_;
 };
 

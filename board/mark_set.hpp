@@ -39,6 +39,14 @@ class MarkSet {
   // The bitset, one bit per value of the universe, or nullptr while the set is hashed.
   const uint64_t* dense_words() const { return dense_ ? bits_.data() : nullptr; }
 
+  // The same words for a caller that sets bits itself (v < universe only), or nullptr while
+  // the set is hashed. Valid until the next reset; the set counts as touched from here on.
+  uint64_t* dense_words_for_writing() {
+    if (!dense_) return nullptr;
+    touched_ = true;
+    return bits_.data();
+  }
+
   // The number of members: O(1) for a hash set, a popcount over the words for a bitset.
   uint32_t size() const;
   uint32_t universe() const { return universe_; }

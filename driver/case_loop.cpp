@@ -54,7 +54,11 @@ class CaseLoop {
       if (!read({"W"}, w) || !read({"H"}, h) || !read({"K"}, k)) return failure_;
       if (w == 0 && h == 0 && k == 0) return {0, {}};
       board_.reset(w, h);
+      // Runs of positions inside the buffer go the fast way; the one after each run (at a
+      // block's end, or a bad one) is read singly, so that errors name it.
       for (int64_t j = 1; j <= k; ++j) {
+        j += reader_.next_pairs(k - j + 1, [this](int32_t x, int32_t y) { board_.mark(x, y); });
+        if (j > k) break;
         int32_t x, y;
         if (!read({"x", j, k}, x) || !read({"y", j, k}, y)) return failure_;
         board_.mark(x, y);

@@ -8,6 +8,7 @@
 // Does not allocate after construction and never reads more than one number's worth ahead.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -31,25 +32,32 @@ class IntReader {
   // inside the buffer; anything that reaches the buffer's end, and every error, goes the
   // careful way, byte by byte.
   ReadStatus next(int32_t& value) {
-    // The byte after the buffered data is a sentinel that is neither whitespace, sign nor
-    // digit, so these loops need no bounds checks; reaching it means "read more".
-    const char* p = pos_;
-    while (is_space(*p)) ++p;
-    const bool negative = *p == '-';
-    if (negative || *p == '+') ++p;
-    if (!is_digit(*p)) return next_careful(value);
-    // At most 2^31 before each step, so the product cannot overflow.
-    const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
-    uint64_t magnitude = 0;
-    do {
-      magnitude = magnitude * 10 + static_cast<unsigned char>(*p++ - '0');
-      if (magnitude > limit) return next_careful(value);
-    } while (is_digit(*p));
-    if (p == end_) return next_careful(value);  // the number may go on in the next block
-    pos_ = p;
-    value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
-                                          : static_cast<int64_t>(magnitude));
+    const char* after = parse_in_buffer(pos_, value);
+    if (after == nullptr) return next_careful(value);
+    pos_ = after;
     return ReadStatus::ok;
+  }
+
+  // Reads up to `count` pairs of integers while both lie wholly inside the buffer and calls
+  // pair(first, second) for each; returns how many pairs it read. It stops early at the
+  // buffer's end or at anything unusual (an error, a number out of range), which the caller
+  // then reads with next(). Keeping the position in a register across the whole run of
+  // pairs is what makes this faster than calling next() twice per pair.
+  template <class Pair>
+  int64_t next_pairs(int64_t count, Pair&& pair) {
+    const char* p = pos_;
+    int64_t done = 0;
+    for (; done < count; ++done) {
+      int32_t first, second;
+      const char* q = parse_in_buffer(p, first);
+      if (q == nullptr) break;
+      q = parse_in_buffer(q, second);
+      if (q == nullptr) break;
+      p = q;
+      pair(first, second);
+    }
+    pos_ = p;
+    return done;
   }
 
   // After a failure: the byte offset of the problem (the first byte of the bad number, the
@@ -60,8 +68,39 @@ class IntReader {
   int error_code() const { return error_code_; }
 
  private:
-  static bool is_space(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') < 5; }
+  // Space, \t, \n, \v, \f and \r: the whitespace of the "C" locale.
+  static bool is_space(char c) { return kSpace[static_cast<unsigned char>(c)]; }
+  static constexpr std::array<bool, 256> kSpace = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+      table[static_cast<unsigned char>(c)] = true;
+    return table;
+  }();
   static bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+  static unsigned digit_value(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+
+  // Parses the number at p into `value` and returns the byte after it, or nullptr when the
+  // careful way must decide: the number is missing, out of range, or may go on past the
+  // buffered data. The byte after the data is a sentinel that is neither whitespace, sign
+  // nor digit, so these loops need no bounds checks; reaching it means "read more".
+  const char* parse_in_buffer(const char* p, int32_t& value) const {
+    while (is_space(*p)) ++p;
+    const bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    unsigned d = digit_value(*p);
+    if (d >= 10) return nullptr;
+    // Stop past 2^31 before each step, so magnitude * 10 + 9 cannot overflow.
+    uint64_t magnitude = d;
+    while ((d = digit_value(*++p)) < 10) {
+      magnitude = magnitude * 10 + d;
+      if (magnitude > uint64_t{1} << 31) return nullptr;
+    }
+    if (p == end_) return nullptr;  // the number may go on in the next block
+    if (magnitude > (uint64_t{1} << 31) - 1 + negative) return nullptr;
+    value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                          : static_cast<int64_t>(magnitude));
+    return p;
+  }
 
   // The whole of next(), taking one byte at a time and refilling the buffer as needed.
   [[gnu::noinline]] ReadStatus next_careful(int32_t& value);

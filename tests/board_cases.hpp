@@ -52,9 +52,9 @@ inline std::vector<NamedPlan> every_plan() {
 }
 
 inline int64_t board_result(Board& board, const BoardCase& c, const CountPlan& plan = {}) {
-  board.reset(c.width, c.height);
+  board.reset(c.width, c.height, plan);
   for (const auto& [x, y] : c.positions) board.mark(x, y);
-  return board.result(plan);
+  return board.result();
 }
 
 inline int64_t reference_result(const BoardCase& c) {
