@@ -83,11 +83,28 @@ class IntReader {
   // careful way must decide: the number is missing, out of range, or may go on past the
   // buffered data. The byte after the data is a sentinel that is neither whitespace, sign
   // nor digit, so these loops need no bounds checks; reaching it means "read more".
+  // Unsigned numbers, the common case, take the shortest way.
   const char* parse_in_buffer(const char* p, int32_t& value) const {
     while (is_space(*p)) ++p;
-    const bool negative = *p == '-';
-    if (negative || *p == '+') ++p;
     unsigned d = digit_value(*p);
+    if (d >= 10) [[unlikely]] {
+      return parse_signed_in_buffer(p, value);
+    }
+    uint64_t magnitude = d;
+    while ((d = digit_value(*++p)) < 10) {
+      magnitude = magnitude * 10 + d;
+      if (magnitude > INT32_MAX) return nullptr;
+    }
+    if (p == end_) return nullptr;  // the number may go on in the next block
+    value = static_cast<int32_t>(magnitude);
+    return p;
+  }
+
+  // The same for a number that starts at p with a sign (or with no number at all).
+  [[gnu::noinline]] const char* parse_signed_in_buffer(const char* p, int32_t& value) const {
+    const bool negative = *p == '-';
+    if (!negative && *p != '+') return nullptr;
+    unsigned d = digit_value(*++p);
     if (d >= 10) return nullptr;
     // Stop past 2^31 before each step, so magnitude * 10 + 9 cannot overflow.
     uint64_t magnitude = d;
@@ -95,7 +112,7 @@ class IntReader {
       magnitude = magnitude * 10 + d;
       if (magnitude > uint64_t{1} << 31) return nullptr;
     }
-    if (p == end_) return nullptr;  // the number may go on in the next block
+    if (p == end_) return nullptr;
     if (magnitude > (uint64_t{1} << 31) - 1 + negative) return nullptr;
     value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
                                           : static_cast<int64_t>(magnitude));
