@@ -36,7 +36,8 @@ class Board {
   // Marks the piece at column x, row y. A position off the board marks nothing.
   void mark(int32_t x, int32_t y) {
     // x - 1 and y - 1 as unsigned: one comparison each covers both ends of the board.
-    const uint64_t column = static_cast<uint32_t>(x - 1), row = static_cast<uint32_t>(y - 1);
+    // (Subtracting in int would overflow for x = -2147483648.)
+    const uint64_t column = static_cast<uint32_t>(x) - 1u, row = static_cast<uint32_t>(y) - 1u;
     if (column >= columns_ || row >= rows_) return;  // off the board
     if (one_word_) return word_.mark(column, row);
     if (direct_.columns == nullptr) [[unlikely]] {

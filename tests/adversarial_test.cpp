@@ -87,10 +87,14 @@ TEST(Adversarial, HostileStreams) {
        "of input\n"},
   };
   for (const AdversarialCase& row : rows) {
-    const ProgramRun run = run_limited(row.input);
-    EXPECT_EQ(run.out, row.out) << row.name;
-    EXPECT_EQ(run.status, row.status) << row.name;
-    EXPECT_EQ(run.err, row.err) << row.name;
+    // The optimised build inside the limit, and the sanitized build (whose shadow memory
+    // cannot run inside it) for overflow and out-of-bounds access on the same input.
+    for (const ProgramRun& run :
+         {run_limited(row.input), run_program(FREECELLS_BINARY, row.input, {.wall_seconds = 60})}) {
+      EXPECT_EQ(run.out, row.out) << row.name;
+      EXPECT_EQ(run.status, row.status) << row.name;
+      EXPECT_EQ(run.err, row.err) << row.name;
+    }
   }
 }
 

@@ -71,6 +71,19 @@ TEST(Board, KnownResults) {
   }
 }
 
+// Found by the stream fuzzer: the off-board check subtracted 1 from x in int, which
+// overflows for x = -2147483648 (UBSan stops the test build there).
+TEST(Board, MostNegativePositionDoesNotOverflowTheBoundsCheck) {
+  constexpr int32_t kMin = -2147483647 - 1;
+  Board board;
+  for (const CountPlan& plan : {CountPlan{}, CountPlan{CountMethod::row_sweep, {}}}) {
+    for (const int32_t side : {2, 8, 100}) {  // both ways of keeping a board
+      EXPECT_EQ(board_result(board, {side, side, {{kMin, 1}, {1, kMin}, {kMin, kMin}}}, plan),
+                int64_t{side} * side + 1);
+    }
+  }
+}
+
 // Every board from -2x-2 to 7x7 with every single position (on and just off the board) and
 // every pair of positions on it.
 TEST(Board, MatchesRulesOnEverySmallPlacement) {
