@@ -1,5 +1,5 @@
 // The integer reader on values, signs, whitespace and every kind of error, with the input
-// handed over whole and one byte per read (so every number is split across reads).
+// handed over whole and in reads of one and three bytes (so numbers are split across reads).
 #include "driver/int_reader.hpp"
 
 #include <gtest/gtest.h>
@@ -38,21 +38,33 @@ TEST(IntReader, ReadsLikeScanfPercentD) {
       {std::string("4\0 5", 4), {4}, not_a_number, 1, 0},
       {"\xc3\xa9", {}, not_a_number, 0, 0xc3},
       {"7 -", {7}, not_a_number, 3},
+      {"1 2 3 4 -5 6 +7 8 9", {1, 2, 3, 4, -5, 6, 7, 8, 9}, end_of_input, 19},
+      {"1 2 3 2147483648 5 6", {1, 2, 3}, out_of_range, 6},
   };
-  for (const std::size_t chunk : {SIZE_MAX, std::size_t{1}}) {
-    for (const ReaderCase& row : rows) {
-      MemorySource source(row.input, chunk);
-      IntReader reader(source);
-      std::vector<int32_t> values;
-      int32_t value = 0;
-      ReadStatus status;
-      while ((status = reader.next(value)) == ok) values.push_back(value);
-      SCOPED_TRACE("input \"" + row.input + "\", chunk " + std::to_string(chunk));
-      EXPECT_EQ(values, row.values);
-      EXPECT_EQ(status, row.final_status);
-      EXPECT_EQ(reader.error_offset(), row.error_offset);
-      if (status == not_a_number) {
-        EXPECT_EQ(reader.error_byte(), row.error_byte);
+  // Read one number at a time, or in runs of pairs with single numbers wherever a run stops
+  // (as the case loop reads positions): both must see the same numbers and the same error.
+  for (const bool in_pairs : {false, true}) {
+    for (const std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{3}}) {
+      for (const ReaderCase& row : rows) {
+        MemorySource source(row.input, chunk);
+        IntReader reader(source);
+        std::vector<int32_t> values;
+        const auto keep_pair = [&](int32_t a, int32_t b) { values.insert(values.end(), {a, b}); };
+        int32_t value = 0;
+        ReadStatus status;
+        do {
+          if (in_pairs) reader.next_pairs(1000, keep_pair);
+          status = reader.next(value);
+          if (status == ok) values.push_back(value);
+        } while (status == ok);
+        SCOPED_TRACE("input \"" + row.input + "\", chunk " + std::to_string(chunk) +
+                     (in_pairs ? ", in pairs" : ""));
+        EXPECT_EQ(values, row.values);
+        EXPECT_EQ(status, row.final_status);
+        EXPECT_EQ(reader.error_offset(), row.error_offset);
+        if (status == not_a_number) {
+          EXPECT_EQ(reader.error_byte(), row.error_byte);
+        }
       }
     }
   }
