@@ -10,13 +10,6 @@
 
 namespace freecells {
 
-// #{m in [1, n] : m mod q == r}, for n >= 0, q >= 1 and 0 <= r < q.
-// Each full block of q numbers holds every residue once; the last n mod q numbers are the
-// residues 1..n mod q.
-inline int64_t numbers_with_residue(int64_t n, int64_t q, int64_t r) {
-  return n / q + (r >= 1 && r <= n % q ? 1 : 0);
-}
-
 // #{v in sorted : v in start, start + 1, ..., start + length - 1 taken mod period},
 // for 0 <= start < period and 0 <= length <= period. O(log |sorted|).
 int64_t count_in_cyclic_window(const std::vector<uint32_t>& sorted, int64_t period, int64_t start,

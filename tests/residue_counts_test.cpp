@@ -8,18 +8,6 @@
 namespace freecells {
 namespace {
 
-TEST(ResidueCounts, NumbersWithResidue) {
-  for (int64_t q = 1; q <= 9; ++q) {
-    for (int64_t n = 0; n <= 30; ++n) {
-      for (int64_t r = 0; r < q; ++r) {
-        int64_t direct = 0;
-        for (int64_t m = 1; m <= n; ++m) direct += m % q == r;
-        ASSERT_EQ(numbers_with_residue(n, q, r), direct) << n << " " << q << " " << r;
-      }
-    }
-  }
-}
-
 // Every modulus 2..12 (odd and even), random residue sets, every start and walk length up to
 // three periods; windows checked against a direct count as well.
 TEST(ResidueCounts, WindowsAndWalksMatchDirectCounts) {
