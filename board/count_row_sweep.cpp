@@ -35,13 +35,22 @@ void build_doubled(std::vector<uint64_t>& bits, const MarkSet& marked, int64_t m
   });
 }
 
-// 64 bits of `bits` starting at bit `start`.
-uint64_t window(const std::vector<uint64_t>& bits, int64_t start) {
-  const auto word = static_cast<std::size_t>(start >> 6);
-  const unsigned shift = static_cast<unsigned>(start & 63);
-  // Shifting the high word in two steps keeps the shift below 64 when `shift` is 0.
-  return (bits[word] >> shift) | ((bits[word + 1] << 1) << (63 - shift));
-}
+// Reads 64-bit windows of a bitset that all start at the same bit within their word:
+// word i of the window starting at bit `start` is at(i).
+class Windows {
+ public:
+  Windows(const std::vector<uint64_t>& bits, int64_t start)
+      : words_(bits.data() + (start >> 6)), shift_(static_cast<unsigned>(start & 63)) {}
+
+  uint64_t at(std::size_t i) const {
+    // Shifting the high word in two steps keeps the shift below 64 when shift_ is 0.
+    return (words_[i] >> shift_) | ((words_[i + 1] << 1) << (63 - shift_));
+  }
+
+ private:
+  const uint64_t* words_;
+  unsigned shift_;
+};
 
 }  // namespace
 
@@ -61,13 +70,12 @@ int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch) {
   int64_t antidiagonal_start = 1 % (w - 1);
   for (int64_t y = 1; y <= h; ++y) {
     if (!marks.rows.contains(static_cast<uint32_t>(y - 1))) {
+      const uint64_t* columns = scratch.free_columns.data();
+      const Windows diagonals(scratch.free_diagonals, diagonal_start);
+      const Windows antidiagonals(scratch.free_antidiagonals, antidiagonal_start);
       for (std::size_t i = 0; i < row_words; ++i) {
-        const int64_t offset = static_cast<int64_t>(i) * 64;
         // free_columns is zero past bit W, which trims the last word of the row.
-        const uint64_t cells = scratch.free_columns[i] &
-                               window(scratch.free_diagonals, diagonal_start + offset) &
-                               window(scratch.free_antidiagonals, antidiagonal_start + offset);
-        free += std::popcount(cells);
+        free += std::popcount(columns[i] & diagonals.at(i) & antidiagonals.at(i));
       }
     }
     diagonal_start = diagonal_start == 0 ? w : diagonal_start - 1;
