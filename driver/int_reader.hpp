@@ -86,37 +86,38 @@ class IntReader {
   // Unsigned numbers, the common case, take the shortest way.
   const char* parse_in_buffer(const char* p, int32_t& value) const {
     while (is_space(*p)) ++p;
-    unsigned d = digit_value(*p);
-    if (d >= 10) [[unlikely]] {
-      return parse_signed_in_buffer(p, value);
+    uint64_t magnitude;
+    if (const char* after = parse_digits(p, INT32_MAX, magnitude)) [[likely]] {
+      value = static_cast<int32_t>(magnitude);
+      return after;
     }
-    uint64_t magnitude = d;
-    while ((d = digit_value(*++p)) < 10) {
-      magnitude = magnitude * 10 + d;
-      if (magnitude > INT32_MAX) return nullptr;
-    }
-    if (p == end_) return nullptr;  // the number may go on in the next block
-    value = static_cast<int32_t>(magnitude);
-    return p;
+    return parse_signed_in_buffer(p, value);
   }
 
-  // The same for a number that starts at p with a sign (or with no number at all).
+  // The same for a number that starts at p with a sign; nullptr for anything else.
   [[gnu::noinline]] const char* parse_signed_in_buffer(const char* p, int32_t& value) const {
     const bool negative = *p == '-';
     if (!negative && *p != '+') return nullptr;
-    unsigned d = digit_value(*++p);
+    uint64_t magnitude;
+    p = parse_digits(p + 1, (uint64_t{1} << 31) - 1 + negative, magnitude);
+    if (p != nullptr) {
+      value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
+                                            : static_cast<int64_t>(magnitude));
+    }
+    return p;
+  }
+
+  // The digits at p (one at least) into `magnitude`; nullptr past `limit` (at most 2^31, so
+  // magnitude * 10 + 9 cannot overflow) or when the digits reach the end of the data.
+  const char* parse_digits(const char* p, uint64_t limit, uint64_t& magnitude) const {
+    unsigned d = digit_value(*p);
     if (d >= 10) return nullptr;
-    // Stop past 2^31 before each step, so magnitude * 10 + 9 cannot overflow.
-    uint64_t magnitude = d;
+    magnitude = d;
     while ((d = digit_value(*++p)) < 10) {
       magnitude = magnitude * 10 + d;
-      if (magnitude > uint64_t{1} << 31) return nullptr;
+      if (magnitude > limit) return nullptr;
     }
-    if (p == end_) return nullptr;
-    if (magnitude > (uint64_t{1} << 31) - 1 + negative) return nullptr;
-    value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
-                                          : static_cast<int64_t>(magnitude));
-    return p;
+    return p == end_ ? nullptr : p;  // at the end, the number may go on in the next block
   }
 
   // The whole of next(), taking one byte at a time and refilling the buffer as needed.
