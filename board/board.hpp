@@ -22,6 +22,7 @@
 
 #include "board/count.hpp"
 #include "board/marks.hpp"
+#include "board/residue.hpp"
 #include "board/word_board.hpp"
 
 namespace freecells {
@@ -61,25 +62,6 @@ class Board {
   [[gnu::noinline]] void mark_through_sets(int32_t x, int32_t y);
 
   static void set_bit(uint64_t* words, uint64_t v) { words[v >> 6] |= uint64_t{1} << (v & 63); }
-
-  // a mod m for a in [-m, 3m). Pieces land at random, so whether a needs a correction is a
-  // coin toss: the corrections are masks, not branches.
-  static int64_t near_residue(int64_t a, int64_t m) {
-    // Each step adds m back where the subtraction went negative (a >> 63 is all ones then).
-    a += m & (a >> 63);
-    a -= m;
-    a += m & (a >> 63);
-    a -= m;
-    a += m & (a >> 63);
-    return a;
-  }
-
-  // a mod m in [0, m), for m > 0.
-  static int64_t residue(int64_t a, int64_t m) {
-    if (a >= -m && a < 3 * m) return near_residue(a, m);
-    const int64_t r = a % m;
-    return r < 0 ? r + m : r;
-  }
 
   // The words of the four sets once a piece has stood on the board, if all four are bitsets
   // and every ray residue lies within [-m, 3m) of its modulus m; all null otherwise.

@@ -10,6 +10,7 @@
 // Cost: O(K log K) for |U|; per marked column min(H, min(|D|, |A|) log K); per marked row
 // min(W, |D| + 2|A|) set look-ups. Worst case O(K^2 log K), as three-set counts are 3SUM-like.
 #include "board/count.hpp"
+#include "board/residue.hpp"
 
 namespace freecells {
 
@@ -41,12 +42,8 @@ class SparseCount {
   }
 
  private:
-  static int64_t mod(int64_t a, int64_t q) {
-    const int64_t r = a % q;
-    return r < 0 ? r + q : r;
-  }
-  int64_t diagonal(int64_t x, int64_t y) const { return mod(x - y + 1, q1_); }
-  int64_t antidiagonal(int64_t x, int64_t y) const { return mod(x + y - 1, q2_); }
+  int64_t diagonal(int64_t x, int64_t y) const { return residue(x - y + 1, q1_); }
+  int64_t antidiagonal(int64_t x, int64_t y) const { return residue(x + y - 1, q2_); }
   bool on_d(int64_t r) const { return s_.diagonal_walks.contains(r); }
   bool on_a(int64_t r) const { return s_.antidiagonal_walks.contains(r); }
   bool on_c(int64_t x) const { return s_.on_columns.contains(static_cast<uint32_t>(x - 1)); }
@@ -98,10 +95,11 @@ class SparseCount {
     // residue is in 1..H mod (W+1), i.e. when r lies in the window x - rest1 + 1 .. x.
     const int64_t on_d_cells =
         static_cast<int64_t>(s_.diagonals.size()) * (h_ / q1_) +
-        count_in_cyclic_window(s_.diagonals, q1_, mod(x - rest1 + 1, q1_), rest1);
+        count_in_cyclic_window(s_.diagonals, q1_, residue(x - rest1 + 1, q1_), rest1);
     // Likewise y == r - x + 1 (mod W-1): r in the window x .. x + rest2 - 1.
-    const int64_t on_a_cells = static_cast<int64_t>(s_.antidiagonals.size()) * (h_ / q2_) +
-                               count_in_cyclic_window(s_.antidiagonals, q2_, mod(x, q2_), rest2);
+    const int64_t on_a_cells =
+        static_cast<int64_t>(s_.antidiagonals.size()) * (h_ / q2_) +
+        count_in_cyclic_window(s_.antidiagonals, q2_, residue(x, q2_), rest2);
     return h_ - on_d_cells - on_a_cells;
   }
 
