@@ -11,6 +11,7 @@
 
 #include "board/board.hpp"
 #include "tests/board_cases.hpp"
+#include "tests/expected_run.hpp"
 #include "tests/program_runner.hpp"
 
 namespace freecells {
@@ -33,14 +34,6 @@ std::string repeated(const std::string& unit, std::size_t bytes) {
   return text;
 }
 
-struct AdversarialCase {
-  const char* name;
-  std::string input;
-  std::string out;
-  int status;
-  std::string err = {};  // the whole of stderr: one line, or nothing
-};
-
 constexpr std::size_t kTenMegabytes = 10u << 20;
 
 // For the largest board, N = 2147483647 (odd) with N^2 cells: a piece in a corner marks its
@@ -48,7 +41,7 @@ constexpr std::size_t kTenMegabytes = 10u << 20;
 // result is N^2 - 4N + 6. Pieces in two opposite corners mark the border and both diagonals,
 // 6N - 9 cells: N^2 - 6N + 10.
 TEST(Adversarial, HostileStreams) {
-  const AdversarialCase rows[] = {
+  const testing::ExpectedRun rows[] = {
       {"largest values everywhere", "2147483647 2147483647 1\n2147483647 2147483647\n0 0 0\n",
        "4611686005542486027\n", 0},
       {"most negative values everywhere",
@@ -86,14 +79,12 @@ TEST(Adversarial, HostileStreams) {
        "freecells: case 2 at byte 7: expected header W, found a sign without digits at the end "
        "of input\n"},
   };
-  for (const AdversarialCase& row : rows) {
+  for (const testing::ExpectedRun& row : rows) {
     // The optimised build inside the limit, and the sanitized build (whose shadow memory
     // cannot run inside it) for overflow and out-of-bounds access on the same input.
     for (const ProgramRun& run :
          {run_limited(row.input), run_program(FREECELLS_BINARY, row.input, {.wall_seconds = 60})}) {
-      EXPECT_EQ(run.out, row.out) << row.name;
-      EXPECT_EQ(run.status, row.status) << row.name;
-      EXPECT_EQ(run.err, row.err) << row.name;
+      testing::expect_run(run, row);
     }
   }
 }

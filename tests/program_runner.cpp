@@ -24,21 +24,6 @@ std::string slurp(const std::string& path) {
   return text.str();
 }
 
-// Waits for the child, killing it once `wall_seconds` have passed.
-int wait_with_deadline(pid_t pid, int wall_seconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wall_seconds);
-  int raw = 0;
-  while (waitpid(pid, &raw, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &raw, 0);
-      return kTimedOut;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
-
 // In the forked child: only async-signal-safe calls until execve.
 [[noreturn]] void exec_child(const char* binary, int in_fd, int out_fd, int err_fd,
                              uint64_t address_space_bytes) {
@@ -54,6 +39,20 @@ int wait_with_deadline(pid_t pid, int wall_seconds) {
 }
 
 }  // namespace
+
+int wait_for_exit(pid_t pid, int wall_seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wall_seconds);
+  int raw = 0;
+  while (waitpid(pid, &raw, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &raw, 0);
+      return kTimedOut;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
 
 ProgramRun run_program(const char* binary, const std::string& input, const RunOptions& options) {
   char dir_template[] = "/tmp/freecells-test-XXXXXX";
@@ -73,7 +72,7 @@ ProgramRun run_program(const char* binary, const std::string& input, const RunOp
   for (const int fd : {in_fd, err_fd}) close(fd);
   if (options.stdout_fd < 0) close(out_fd);
 
-  ProgramRun run{{}, {}, pid < 0 ? 127 : wait_with_deadline(pid, options.wall_seconds)};
+  ProgramRun run{{}, {}, pid < 0 ? 127 : wait_for_exit(pid, options.wall_seconds)};
   if (own_stdout) run.out = slurp(out);
   run.err = slurp(err);
   for (const std::string& path : {in, out, err}) std::remove(path.c_str());

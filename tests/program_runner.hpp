@@ -3,6 +3,8 @@
 // would see.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -22,6 +24,10 @@ struct RunOptions {
   uint64_t address_space_bytes = 0;  // RLIMIT_AS for the child; 0 leaves it unlimited
   int wall_seconds = 30;             // killed (status kTimedOut) after this long
 };
+
+// The exit status of child `pid` (128 + signal if a signal ended it), or kTimedOut after
+// killing it once `wall_seconds` have passed.
+int wait_for_exit(pid_t pid, int wall_seconds);
 
 ProgramRun run_program(const char* binary, const std::string& input,
                        const RunOptions& options = {});

@@ -5,12 +5,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <utility>
 
+#include "tests/expected_run.hpp"
 #include "tests/program_runner.hpp"
 
 extern char** environ;
@@ -25,22 +25,8 @@ ProgramRun run_freecells(const std::string& input, std::string stdout_path = {})
   return run_program(FREECELLS_BINARY, input, {.stdout_path = std::move(stdout_path)});
 }
 
-int wait_status(pid_t pid) {
-  int raw = 0;
-  waitpid(pid, &raw, 0);
-  return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
-
-struct ProgramCase {
-  const char* name;
-  std::string input;
-  std::string out;
-  int status;
-  std::string err = {};  // the whole of stderr
-};
-
 TEST(Program, CaseStreams) {
-  const ProgramCase rows[] = {
+  const testing::ExpectedRun rows[] = {
       {"terminator only", "0 0 0\n", "", 0},
       {"empty board", "3 3 0\n0 0 0\n", "10\n", 0},
       {"centre piece", "3 3 1\n2 2\n0 0 0\n", "1\n", 0},
@@ -75,11 +61,8 @@ TEST(Program, CaseStreams) {
        "freecells: case 2 at byte 6: expected header W, found a number outside "
        "-2147483648..2147483647\n"},
   };
-  for (const ProgramCase& row : rows) {
-    const ProgramRun run = run_freecells(row.input);
-    EXPECT_EQ(run.out, row.out) << row.name;
-    EXPECT_EQ(run.status, row.status) << row.name;
-    EXPECT_EQ(run.err, row.err) << row.name;
+  for (const testing::ExpectedRun& row : rows) {
+    testing::expect_run(run_freecells(row.input), row);
   }
 }
 
@@ -146,7 +129,7 @@ TEST(Program, AnswersEachCaseBeforeTheNextArrives) {
   ASSERT_EQ(poll(&p, 1, 5000), 1) << "still running after 0 0 0";
   char c;
   EXPECT_EQ(read(from_child[0], &c, 1), 0);  // output closed: the process has ended
-  EXPECT_EQ(wait_status(pid), 0);
+  EXPECT_EQ(testing::wait_for_exit(pid, 5), 0);
   close(to_child[1]);
   close(from_child[0]);
 }
