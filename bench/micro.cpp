@@ -4,7 +4,8 @@
 #include <random>
 #include <string>
 
-#include "board/board.hpp"
+#include "board/count.hpp"
+#include "board/set_board.hpp"
 #include "driver/int_reader.hpp"
 
 namespace freecells {
@@ -38,13 +39,14 @@ BENCHMARK(BM_IntReader)->Arg(8)->Arg(46340)->Arg(2147483647);
 void BM_RowSweep(benchmark::State& state) {
   const auto side = static_cast<int32_t>(state.range(0));
   std::mt19937 rng(2);
-  Board board;
-  board.reset(side, side, {CountMethod::row_sweep, {}});
+  SetBoard board;
+  board.reset(side, side);
   for (int32_t j = 0; j < side / 8; ++j) {
     board.mark(std::uniform_int_distribution<int32_t>(1, side)(rng),
                std::uniform_int_distribution<int32_t>(1, side)(rng));
   }
-  for (auto _ : state) benchmark::DoNotOptimize(board.result());
+  CountScratch scratch;
+  for (auto _ : state) benchmark::DoNotOptimize(count_by_row_sweep(board.marks(), scratch));
   state.SetItemsProcessed(state.iterations() * int64_t{side} * side / 64);
   state.SetLabel("items = 64 cells");
 }

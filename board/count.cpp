@@ -46,21 +46,17 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
 
 }  // namespace
 
-int64_t count_free(const Marks& marks, const CountPlan& plan, CountScratch& scratch) {
+int64_t settled_count(const Marks& marks) {
   if (!marks.any_piece) return marks.cells();
   // On one column the piece's column is the whole board; on two columns the rays of
   // step -1 and +1 reach every other cell.
   if (marks.width <= 2) return 0;
   if (marks.rows.size() == marks.height || marks.columns.size() == marks.width) return 0;
+  return -1;
+}
 
-  switch (plan.method) {
-    case CountMethod::row_sweep:
-      return count_by_row_sweep(marks, scratch);
-    case CountMethod::sparse_sets:
-      return count_by_sparse_sets(marks, plan.ways, scratch);
-    case CountMethod::automatic:
-      break;
-  }
+int64_t count_free(const Marks& marks, CountScratch& scratch) {
+  if (const int64_t settled = settled_count(marks); settled >= 0) return settled;
   SparseWays ways;
   const int64_t sparse = plan_sparse(marks, ways);
   if (marks.width <= kSweepMaxWidth && sweep_cost(marks) <= sparse) {

@@ -14,23 +14,12 @@
 
 namespace freecells {
 
-enum class CountMethod {
-  automatic,    // the cost model decides everything
-  row_sweep,    // bitsets over the free rows: O(H + free rows * W / 64), memory O(W / 8) bytes
-  sparse_sets,  // inclusion and exclusion over the marked sets: no term grows with W or H
-};
-
 // How the sparse count treats each marked column and each marked row. Each has two ways;
-// every way gives the same count. The cost model fills this in unless a test forces it.
+// every way gives the same count. The cost model picks one.
 struct SparseWays {
   bool columns_cell_by_cell = false;           // walk the column's H cells, or count by residue
   bool columns_through_antidiagonals = false;  // by residue: enumerate A (else D)
   bool rows_cell_by_cell = false;              // walk the row's W cells, or count by residue
-};
-
-struct CountPlan {
-  CountMethod method = CountMethod::automatic;
-  SparseWays ways;  // used when method is sparse_sets
 };
 
 // Storage reused from case to case so that repeated board sizes allocate nothing.
@@ -47,10 +36,14 @@ struct CountScratch {
   StepTwoWalks antidiagonal_walks;  // also A's
 };
 
-// The number of cells of the board that no piece marks.
-int64_t count_free(const Marks& marks, const CountPlan& plan, CountScratch& scratch);
+// The number of cells of the board that no piece marks, by the cheapest method.
+int64_t count_free(const Marks& marks, CountScratch& scratch);
 
-// The methods on their own; both require W >= 3, H >= 1 and at least one piece.
+// The count where no method is needed: no piece, W <= 2, or every row or every column
+// marked. -1 for any other board, which the methods below count.
+int64_t settled_count(const Marks& marks);
+
+// The methods on their own, for boards that settled_count leaves to them.
 int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch);
 int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch);
 

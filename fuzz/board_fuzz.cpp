@@ -1,6 +1,8 @@
-// Bounded board cases built from the fuzzer's bytes (W and H from -3 to 64, up to 20
-// positions, some off the board, duplicates welcome), compared with the reference
-// simulation under every counting method and way.
+// Bounded board cases built from the fuzzer's bytes, compared with the references under
+// every counting plan that fits: small boards (sides from -3 to 64) against the cell-by-cell
+// simulation, and narrow or wide boards with a side up to 2147483647 against the line
+// reference, so that fuzzing reaches the closed forms on giant sides. Up to 20 positions,
+// some off the board, duplicates welcome.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
@@ -11,19 +13,34 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace freecells::testing;
   static const std::vector<NamedPlan> plans = every_plan();
-  static freecells::Board board;
+  static PlanRunner runner;
   FuzzedDataProvider bytes(data, size);
-  BoardCase c{bytes.ConsumeIntegralInRange<int32_t>(-3, 64),
-              bytes.ConsumeIntegralInRange<int32_t>(-3, 64),
-              {}};
+  constexpr int32_t kMax = 2147483647;
+  const int32_t short_side = bytes.ConsumeIntegralInRange<int32_t>(-3, 64);
+  BoardCase c{short_side, bytes.ConsumeIntegralInRange<int32_t>(-3, 64), {}};
+  switch (bytes.ConsumeIntegralInRange<int>(0, 2)) {
+    case 1:  // narrow: any height
+      c.height = bytes.ConsumeIntegralInRange<int32_t>(1, kMax);
+      break;
+    case 2:  // wide: any width
+      c.width = bytes.ConsumeIntegralInRange<int32_t>(1, kMax);
+      break;
+    default:
+      break;
+  }
   const int k = bytes.ConsumeIntegralInRange<int>(0, 20);
   for (int j = 0; j < k && bytes.remaining_bytes() > 0; ++j) {
-    c.positions.emplace_back(bytes.ConsumeIntegralInRange<int32_t>(-1, c.width + 2),
-                             bytes.ConsumeIntegralInRange<int32_t>(-1, c.height + 2));
+    // On a side of at most 64, also one past each edge.
+    const auto coordinate = [&](int32_t side) {
+      return side <= 64 ? bytes.ConsumeIntegralInRange<int32_t>(-1, side + 2)
+                        : bytes.ConsumeIntegralInRange<int32_t>(1, side);
+    };
+    const int32_t x = coordinate(c.width);
+    c.positions.emplace_back(x, coordinate(c.height));
   }
   const int64_t expected = reference_result(c);
   for (const NamedPlan& plan : plans) {
-    if (board_result(board, c, plan.plan) != expected) {
+    if (affordable(plan, c) && runner.result(c, plan) != expected) {
       std::fprintf(stderr, "%s disagrees with the rules on:\n%s", plan.name.c_str(),
                    c.as_input().c_str());
       std::abort();

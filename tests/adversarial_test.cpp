@@ -9,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "board/board.hpp"
 #include "tests/board_cases.hpp"
 #include "tests/expected_run.hpp"
 #include "tests/program_runner.hpp"
@@ -109,22 +108,32 @@ TEST(Adversarial, ManyCasesOnTheLargestBoards) {
   EXPECT_TRUE(run.out == out) << "the output differs";
 }
 
-// Thousands of scattered pieces on boards of 2147483647 per side; the in-process board (its
-// counting methods checked against each other on such boards elsewhere) gives the expected
-// value, and the program must reach it inside the address-space limit.
-TEST(Adversarial, ThousandsOfPiecesOnTheLargestBoards) {
+// Thousands of pieces on boards with a side of 2147483647, judged by the line reference:
+// a board 1000 rows tall with pieces anywhere on its first 500 rows, and a board 300 wide
+// whose pieces stand in 10 columns on one ray class of each step (x - y + 1 == 5 mod 301 and
+// x + y - 1 == 17 mod 299), so that most of it stays free. (The largest square boards, which
+// no reference can count, are the hand-derived rows of HostileStreams.)
+TEST(Adversarial, ThousandsOfPiecesOnTheLongestSides) {
   std::mt19937 random(20261215);
-  Board board;
-  for (const auto& [width, height, pieces] :
-       {std::tuple{2147483647, 2147483647, 3000}, std::tuple{2147483647, 1000, 3000},
-        std::tuple{1000, 2147483647, 3000}}) {
-    testing::BoardCase c{width, height, {}};
-    std::uniform_int_distribution<int32_t> x(1, width), y(1, height);
-    for (int i = 0; i < pieces; ++i) c.positions.emplace_back(x(random), y(random));
+  testing::BoardCase wide{2147483647, 1000, {}};
+  std::uniform_int_distribution<int32_t> any_x(1, wide.width), first_rows(1, 500);
+  for (int i = 0; i < 3000; ++i) wide.positions.emplace_back(any_x(random), first_rows(random));
+
+  testing::BoardCase narrow{300, 2147483647, {}};
+  constexpr int64_t kPeriod = 301 * 299;  // rows repeat their ray classes with this period
+  for (int32_t x = 1; x <= 300; x += 30) {
+    int64_t y0 = 1;
+    while ((x - y0 + 1 + kPeriod) % 301 != 5 || (x + y0 - 1) % 299 != 17) ++y0;
+    std::uniform_int_distribution<int64_t> lap(0, (narrow.height - y0) / kPeriod);
+    for (int i = 0; i < 300; ++i) {
+      narrow.positions.emplace_back(x, static_cast<int32_t>(y0 + lap(random) * kPeriod));
+    }
+  }
+  for (const testing::BoardCase& c : {wide, narrow}) {
     const ProgramRun run = run_limited(c.as_input());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, std::to_string(testing::board_result(board, c)) + "\n")
-        << width << " x " << height;
+    EXPECT_EQ(run.out, std::to_string(testing::reference_result(c)) + "\n")
+        << c.width << " x " << c.height;
   }
 }
 

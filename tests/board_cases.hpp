@@ -1,14 +1,20 @@
 // A board case as the tests build it, printable in the program's input format so that a
-// failing case can be replayed with `freecells`.
+// failing case can be replayed with `freecells`; every way the board can count it; and the
+// reference that can judge it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "board/board.hpp"
+#include "board/count.hpp"
+#include "board/set_board.hpp"
+#include "tests/line_reference.hpp"
 #include "tests/reference_board.hpp"
 
 namespace freecells::testing {
@@ -25,16 +31,25 @@ struct BoardCase {
     out << "0 0 0\n";
     return out.str();
   }
+
+  bool on_board(int32_t x, int32_t y) const {
+    return x >= 1 && x <= width && y >= 1 && y <= height;
+  }
 };
 
-// Every counting method and every way of the sparse count, each with a name for messages.
+// One way to count a case: the product's Board, the set board's own choice, or one counting
+// method forced on the set board.
 struct NamedPlan {
+  enum Method { product, automatic, row_sweep, sparse_sets };
   std::string name;
-  CountPlan plan;
+  Method method;
+  SparseWays ways{};
 };
 
 inline std::vector<NamedPlan> every_plan() {
-  std::vector<NamedPlan> plans = {{"automatic", {}}, {"row sweep", {CountMethod::row_sweep, {}}}};
+  std::vector<NamedPlan> plans = {{"product board", NamedPlan::product},
+                                  {"set board", NamedPlan::automatic},
+                                  {"row sweep", NamedPlan::row_sweep}};
   for (const bool columns_cells : {false, true}) {
     for (const bool through_a : {false, true}) {
       if (columns_cells && through_a) continue;  // the two column ways by cells are one way
@@ -44,23 +59,114 @@ inline std::vector<NamedPlan> every_plan() {
                               : through_a   ? "through A"
                                             : "through D") +
                              ", rows " + (rows_cells ? "by cells" : "by residues"),
-                         {CountMethod::sparse_sets, {columns_cells, through_a, rows_cells}}});
+                         NamedPlan::sparse_sets,
+                         {columns_cells, through_a, rows_cells}});
       }
     }
   }
   return plans;
 }
 
-inline int64_t board_result(Board& board, const BoardCase& c, const CountPlan& plan = {}) {
-  board.reset(c.width, c.height, plan);
+// Whether a plan's cost stays small on this case: the row sweep walks every row, and the
+// cell-by-cell ways walk a marked column's H cells or a marked row's W cells.
+inline bool affordable(const NamedPlan& plan, const BoardCase& c) {
+  constexpr int64_t kBudget = int64_t{1} << 21;
+  const int64_t w = c.width, h = c.height, k = static_cast<int64_t>(c.positions.size());
+  switch (plan.method) {
+    case NamedPlan::product:
+    case NamedPlan::automatic:
+      return true;
+    case NamedPlan::row_sweep:
+      return h * (w / 64 + 2) <= kBudget;
+    case NamedPlan::sparse_sets:
+      return (!plan.ways.columns_cell_by_cell || k * h <= kBudget) &&
+             (!plan.ways.rows_cell_by_cell || k * w <= kBudget);
+  }
+  return false;
+}
+
+// The boards the plans run on, reused from case to case as the program reuses its own.
+class PlanRunner {
+ public:
+  int64_t result(const BoardCase& c, const NamedPlan& plan) {
+    if (plan.method == NamedPlan::product) {
+      board_.reset(c.width, c.height);
+      for (const auto& [x, y] : c.positions) board_.mark(x, y);
+      return board_.result();
+    }
+    sets_.reset(c.width, c.height);
+    for (const auto& [x, y] : c.positions) {
+      if (c.on_board(x, y)) sets_.mark(x, y);  // the set board takes positions on the board
+    }
+    const Marks& marks = sets_.marks();
+    int64_t free = settled_count(marks);
+    if (free < 0) {
+      switch (plan.method) {
+        case NamedPlan::row_sweep:
+          free = count_by_row_sweep(marks, scratch_);
+          break;
+        case NamedPlan::sparse_sets:
+          free = count_by_sparse_sets(marks, plan.ways, scratch_);
+          break;
+        default:
+          free = sets_.free_cells();
+      }
+    }
+    return free + 1;
+  }
+
+ private:
+  Board board_;
+  SetBoard sets_;
+  CountScratch scratch_;
+};
+
+// The result by the rules: cell by cell on small boards, by lines on long ones.
+constexpr int64_t kCellReferenceMaxCells = int64_t{1} << 20;
+constexpr int64_t kCellsOnlyTheCellReference = int64_t{1} << 14;
+
+inline int64_t cell_reference_result(const BoardCase& c) {
+  reference::ReferenceBoard board(c.width, c.height);
   for (const auto& [x, y] : c.positions) board.mark(x, y);
   return board.result();
 }
 
+inline bool reference_covers(const BoardCase& c) {
+  return int64_t{c.width} * c.height <= kCellReferenceMaxCells ||
+         reference::LineReference::covers(c.width, c.height);
+}
+
+// For a case that reference_covers.
 inline int64_t reference_result(const BoardCase& c) {
-  reference::ReferenceBoard board(c.width, c.height);
-  for (const auto& [x, y] : c.positions) board.mark(x, y);
-  return board.result();
+  const int64_t cells = int64_t{c.width} * c.height;
+  if (cells > kCellsOnlyTheCellReference && reference::LineReference::covers(c.width, c.height)) {
+    return reference::LineReference(c.width, c.height, c.positions).result();
+  }
+  return cell_reference_result(c);
+}
+
+// Up to max_pieces random pieces crowded into one to three small windows of the board, so
+// that rows, columns and residues collide often; a window may reach one past each edge.
+inline BoardCase crowded_case(std::mt19937& rng, int32_t w, int32_t h, int max_pieces) {
+  const auto pick = [&](int64_t lo, int64_t hi) {
+    return std::uniform_int_distribution<int64_t>(lo, std::max(lo, hi))(rng);
+  };
+  BoardCase c{w, h, {}};
+  const int64_t k = pick(0, max_pieces), windows = pick(1, 3);
+  std::vector<std::pair<int64_t, int64_t>> origins, spans;
+  for (int64_t win = 0; win < windows; ++win) {
+    const int64_t span_x = std::min<int64_t>(pick(0, 6), std::max(w, 0)),
+                  span_y = std::min<int64_t>(pick(0, 6), std::max(h, 0));
+    spans.emplace_back(span_x, span_y);
+    origins.emplace_back(pick(0, int64_t{w} - span_x + 1), pick(0, int64_t{h} - span_y + 1));
+  }
+  for (int64_t j = 0; j < k; ++j) {
+    const auto win = static_cast<std::size_t>(j % windows);
+    c.positions.emplace_back(
+        static_cast<int32_t>(origins[win].first + pick(0, spans[win].first)),
+        static_cast<int32_t>(origins[win].second + pick(0, spans[win].second)));
+  }
+  return c;
 }
 
 }  // namespace freecells::testing

@@ -1,42 +1,16 @@
 // The board against the rules: known answers, then the reference simulation exhaustively on
-// every small board and placement and randomly beyond, for every counting method.
+// every small board and placement and randomly beyond, under every counting plan.
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "tests/board_cases.hpp"
+#include "tests/board_comparison.hpp"
 
 namespace freecells::testing {
 namespace {
 
-// Compares every counting plan with the reference (or, where none can run, with the first
-// plan); reports the first few mismatches in input format.
-class Comparison {
- public:
-  explicit Comparison(std::vector<NamedPlan> plans = every_plan()) : plans_(std::move(plans)) {}
-
-  void check(const BoardCase& c) { check(c, reference_result(c), "the rules give"); }
-
-  void check_agreement(const BoardCase& c) {
-    check(c, board_result(board_, c, plans_[0].plan), (plans_[0].name + " gives").c_str());
-  }
-
- private:
-  void check(const BoardCase& c, int64_t expected, const std::string& source) {
-    for (const NamedPlan& plan : plans_) {
-      const int64_t got = board_result(board_, c, plan.plan);
-      if (got != expected && ++failures_ <= 5) {
-        ADD_FAILURE() << plan.name << " gives " << got << ", " << source << " " << expected
-                      << " for:\n"
-                      << c.as_input();
-      }
-    }
-  }
-
-  std::vector<NamedPlan> plans_;
-  Board board_;
-  int failures_ = 0;
-};
+constexpr int32_t kMin = -2147483647 - 1;
+constexpr int32_t kMax = 2147483647;
 
 TEST(Board, KnownResults) {
   const struct {
@@ -55,33 +29,24 @@ TEST(Board, KnownResults) {
       {{8, 8, {{1, 1}, {1, 1}}}, 37},
       {{2, 3, {{1, 1}}}, 1},
       {{5, 1, {{3, 1}}}, 1},
+      {{64, 1, {{5, 1}}}, 1},                          // the one-word board's whole row
       {{1, 4, {{1, 2}}}, 1},                           // W = 1: rays of step 0 end at once
       {{3, 3, {{0, 1}, {4, 1}, {1, 0}, {1, 4}}}, 10},  // off the board: nothing marked
       {{-3, -4, {{-1, -1}}}, 13},                      // both negative: W*H cells, none reachable
       {{-3, 4, {}}, 1},
       {{46341, 46341, {}}, 2147488282},  // past the 32-bit range: exact
-      {{2147483647, 2147483647, {}}, 4611686014132420610},
-      {{-2147483647 - 1, -2147483647 - 1, {}}, 4611686018427387905},
-      {{2147483647, 1, {{5, 1}}}, 1},
-      {{1, 2147483647, {{1, 2147483647}}}, 1},
+      {{kMax, kMax, {}}, 4611686014132420610},
+      {{kMin, kMin, {}}, 4611686018427387905},
+      {{kMax, 1, {{5, 1}}}, 1},
+      {{1, kMax, {{1, kMax}}}, 1},
+      // The most negative position: x - 1 in int would overflow in the bounds check (found
+      // by the stream fuzzer); on every kind of board it marks nothing.
+      {{2, 2, {{kMin, 1}, {1, kMin}, {kMin, kMin}}}, 5},
+      {{8, 8, {{kMin, 1}, {1, kMin}, {kMin, kMin}}}, 65},
+      {{100, 100, {{kMin, 1}, {1, kMin}, {kMin, kMin}}}, 10001},
   };
-  Board board;
-  for (const auto& row : rows) {
-    EXPECT_EQ(board_result(board, row.board), row.expected) << row.board.as_input();
-  }
-}
-
-// Found by the stream fuzzer: the off-board check subtracted 1 from x in int, which
-// overflows for x = -2147483648 (UBSan stops the test build there).
-TEST(Board, MostNegativePositionDoesNotOverflowTheBoundsCheck) {
-  constexpr int32_t kMin = -2147483647 - 1;
-  Board board;
-  for (const CountPlan& plan : {CountPlan{}, CountPlan{CountMethod::row_sweep, {}}}) {
-    for (const int32_t side : {2, 8, 100}) {  // both ways of keeping a board
-      EXPECT_EQ(board_result(board, {side, side, {{kMin, 1}, {1, kMin}, {kMin, kMin}}}, plan),
-                int64_t{side} * side + 1);
-    }
-  }
+  Comparison comparison;
+  for (const auto& row : rows) comparison.expect(row.board, row.expected);
 }
 
 // Every board from -2x-2 to 7x7 with every single position (on and just off the board) and
@@ -104,54 +69,19 @@ TEST(Board, MatchesRulesOnEverySmallPlacement) {
   }
 }
 
-// Random boards up to 40x40 with pieces crowded into tiny ranges so that rows, columns and
-// rays collide often; a few positions fall off the board.
+// Random boards up to 40x40 with pieces crowded into tiny windows.
 TEST(Board, MatchesRulesOnRandomBoards) {
   std::mt19937 rng(20261215);
   const int cases = FREECELLS_SLOW_TESTS ? 20000 : 2000;
   Comparison comparison;
   for (int i = 0; i < cases; ++i) {
-    const int32_t w = std::uniform_int_distribution<int32_t>(1, 40)(rng);
-    const int32_t h = std::uniform_int_distribution<int32_t>(1, 40)(rng);
-    // Positions fall in a small window [ox, ox + span], which may reach one past each edge.
-    const auto pick = [&](int32_t lo, int32_t hi) {
-      return std::uniform_int_distribution<int32_t>(lo, hi)(rng);
-    };
-    const int32_t span_x = pick(0, w / 4 + 1);
-    const int32_t span_y = pick(0, h / 4 + 1);
-    const int32_t ox = pick(0, w - span_x + 1);
-    const int32_t oy = pick(0, h - span_y + 1);
-    BoardCase c{w, h, {}};
-    const int k = pick(0, 12);
-    for (int j = 0; j < k; ++j)
-      c.positions.emplace_back(ox + pick(0, span_x), oy + pick(0, span_y));
-    comparison.check(c);
+    const auto side = [&] { return std::uniform_int_distribution<int32_t>(1, 40)(rng); };
+    comparison.check(crowded_case(rng, side(), side(), 12));
   }
 }
 
-// Random pieces crowded into a few small windows of a board of any size, so that rows,
-// columns and residues collide; some positions fall one past an edge.
-BoardCase crowded_case(std::mt19937& rng, int32_t w, int32_t h, int max_pieces) {
-  const auto pick = [&](int64_t lo, int64_t hi) {
-    return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
-  };
-  BoardCase c{w, h, {}};
-  const int64_t k = pick(1, max_pieces);
-  const int64_t windows = pick(1, 3);
-  for (int64_t win = 0; win < windows; ++win) {
-    const int64_t span_x = std::min<int64_t>(pick(0, 6), w),
-                  span_y = std::min<int64_t>(pick(0, 6), h);
-    const int64_t ox = pick(0, w - span_x + 1), oy = pick(0, h - span_y + 1);
-    for (int64_t j = 0; j < k / windows; ++j) {
-      c.positions.emplace_back(static_cast<int32_t>(ox + pick(0, span_x)),
-                               static_cast<int32_t>(oy + pick(0, span_y)));
-    }
-  }
-  return c;
-}
-
-// Mid-sized boards of mixed shapes (tall, wide, odd and even W): every method and way must
-// agree with the row sweep.
+// Mid-sized boards of mixed shapes (tall, wide, odd and even W): every plan must agree with
+// the product board.
 TEST(Board, MethodsAgreeOnMidSizedBoards) {
   std::mt19937 rng(4);
   Comparison comparison;
@@ -162,18 +92,11 @@ TEST(Board, MethodsAgreeOnMidSizedBoards) {
   }
 }
 
-// The largest boards, where only the sparse count can run: its ways must agree.
-TEST(Board, SparseWaysAgreeOnTheLargestBoards) {
+// The largest boards, beyond both references: every plan that fits must agree.
+TEST(Board, PlansAgreeOnTheLargestBoards) {
   std::mt19937 rng(5);
-  std::vector<NamedPlan> plans;
-  for (NamedPlan& plan : every_plan()) {
-    if (plan.plan.method == CountMethod::sparse_sets && !plan.plan.ways.columns_cell_by_cell &&
-        !plan.plan.ways.rows_cell_by_cell) {
-      plans.push_back(std::move(plan));
-    }
-  }
-  Comparison comparison(plans);
-  const int32_t sides[] = {2147483647, 2147483646, 2147483645, 1000003, 65537, 3, 4};
+  Comparison comparison;
+  const int32_t sides[] = {kMax, kMax - 1, kMax - 2, 1000003, 65537, 3, 4};
   for (int i = 0; i < 400; ++i) {
     const auto side = [&] { return sides[std::uniform_int_distribution<int>(0, 6)(rng)]; };
     comparison.check_agreement(crowded_case(rng, side(), side(), 60));

@@ -1,0 +1,44 @@
+// Compares every affordable counting plan with the reference (or, on boards no reference
+// covers, with the product board) and reports the first few mismatches in input format.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "tests/board_cases.hpp"
+
+namespace freecells::testing {
+
+class Comparison {
+ public:
+  explicit Comparison(std::vector<NamedPlan> plans = every_plan()) : plans_(std::move(plans)) {}
+
+  void check(const BoardCase& c) {
+    if (!reference_covers(c)) return check_agreement(c);
+    check(c, reference_result(c), "the rules give");
+  }
+
+  void check_agreement(const BoardCase& c) {
+    check(c, runner_.result(c, plans_[0]), plans_[0].name + " gives");
+  }
+
+  void expect(const BoardCase& c, int64_t expected) { check(c, expected, "expected"); }
+
+ private:
+  void check(const BoardCase& c, int64_t expected, const std::string& source) {
+    for (const NamedPlan& plan : plans_) {
+      if (!affordable(plan, c)) continue;
+      const int64_t got = runner_.result(c, plan);
+      if (got != expected && ++failures_ <= 5) {
+        ADD_FAILURE() << plan.name << " gives " << got << ", " << source << " " << expected
+                      << " for:\n"
+                      << c.as_input();
+      }
+    }
+  }
+
+  std::vector<NamedPlan> plans_;
+  PlanRunner runner_;
+  int failures_ = 0;
+};
+
+}  // namespace freecells::testing
