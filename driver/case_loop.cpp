@@ -29,7 +29,7 @@ std::string found(const IntReader& reader, ReadStatus status) {
     case ReadStatus::end_of_input:
       return "end of input (no terminating 0 0 0)";
     case ReadStatus::out_of_range:
-      return "a number outside -2147483648..2147483647";
+      return reader.error_number() + " (outside -2147483648..2147483647)";
     case ReadStatus::input_error:
       return std::string("a read error: ") + std::strerror(reader.error_code());
     case ReadStatus::not_a_number:
@@ -39,6 +39,23 @@ std::string found(const IntReader& reader, ReadStatus status) {
   const int byte = reader.error_byte();
   if (byte < 0) return "a sign without digits at the end of input";
   if (byte > 0x20 && byte < 0x7f) return std::string("'") + static_cast<char>(byte) + "'";
+  // Whitespace is only found after a lone sign.
+  switch (byte) {
+    case ' ':
+      return "a space";
+    case '\t':
+      return "a tab";
+    case '\n':
+      return "a line feed";
+    case '\v':
+      return "a vertical tab";
+    case '\f':
+      return "a form feed";
+    case '\r':
+      return "a carriage return";
+    default:
+      break;
+  }
   char hex[8];
   const auto end = std::to_chars(hex, hex + sizeof hex, byte, 16).ptr;
   return "byte 0x" + std::string(byte < 16 ? "0" : "") + std::string(hex, end);
@@ -52,16 +69,20 @@ class CaseLoop {
     for (case_number_ = 1;; ++case_number_) {
       int32_t w, h, k;
       if (!read({"W"}, w) || !read({"H"}, h) || !read({"K"}, k)) return failure_;
-      if (w == 0 && h == 0 && k == 0) return {0, {}};
+      if (w == 0 && h == 0 && k == 0) {
+        reader_.give_back_unread();  // the next reader of a file starts after the 0 0 0
+        return {0, {}};
+      }
       board_.reset(w, h);
       // Runs of positions inside the buffer go the fast way; the one after each run (at a
       // block's end, or a bad one) is read singly, so that errors name it.
-      for (int64_t j = 1; j <= k; ++j) {
-        j += reader_.next_pairs(k - j + 1, [this](int32_t x, int32_t y) { board_.mark(x, y); });
-        if (j > k) break;
+      for (int64_t done = 0; done < k;) {
+        done += reader_.next_pairs(k - done, [this](int32_t x, int32_t y) { board_.mark(x, y); });
+        if (done == k) break;
         int32_t x, y;
-        if (!read({"x", j, k}, x) || !read({"y", j, k}, y)) return failure_;
+        if (!read({"x", done + 1, k}, x) || !read({"y", done + 1, k}, y)) return failure_;
         board_.mark(x, y);
+        ++done;
       }
       if (!write_result(board_.result())) return failure_;
     }
@@ -74,9 +95,12 @@ class CaseLoop {
   }
 
   [[gnu::cold, gnu::noinline]] bool fail(const Expected& expected, ReadStatus status) {
-    failure_ = {1, "freecells: case " + std::to_string(case_number_) + " at byte " +
-                       std::to_string(reader_.error_offset()) + ": expected " + describe(expected) +
-                       ", found " + found(reader_, status)};
+    // The GNU form for a place in an input: stdin:LINE:COLUMN, then the byte offset last.
+    failure_ = {1, "freecells: stdin:" + std::to_string(reader_.error_line()) + ":" +
+                       std::to_string(reader_.error_column()) + ": case " +
+                       std::to_string(case_number_) + ": expected " + describe(expected) +
+                       ", found " + found(reader_, status) + " (byte " +
+                       std::to_string(reader_.error_offset()) + ")"};
     return false;
   }
 

@@ -1,5 +1,7 @@
 #include "driver/int_reader.hpp"
 
+#include <algorithm>
+
 namespace freecells {
 
 IntReader::IntReader(InputSource& source)
@@ -10,6 +12,11 @@ IntReader::IntReader(InputSource& source)
 bool IntReader::fill() {
   if (pos_ < end_) return true;
   if (at_end_) return false;
+  // Lines of the block about to go, for the positions of error messages.
+  for (const char* p = buffer_.get(); (p = std::find(p, end_, '\n')) != end_; ++p) {
+    ++lines_consumed_;
+    line_start_ = consumed_ + static_cast<uint64_t>(p - buffer_.get()) + 1;
+  }
   consumed_ += static_cast<uint64_t>(end_ - buffer_.get());
   pos_ = end_ = buffer_.get();
   const std::ptrdiff_t n = source_.read({buffer_.get(), kBlock});
@@ -28,7 +35,24 @@ ReadStatus IntReader::fail(ReadStatus status, uint64_t at, int byte) {
   if (status != ReadStatus::out_of_range && error_code_ != 0) status = ReadStatus::input_error;
   error_offset_ = at;
   error_byte_ = byte;
+  // Line and column of `at`: it lies in the buffer, or in a number that began in an earlier
+  // block, with no line feed between it and the buffer.
+  error_line_ = lines_consumed_ + 1;
+  uint64_t line_start = line_start_;
+  if (at > consumed_) {
+    const char* const stop = buffer_.get() + (at - consumed_);
+    for (const char* p = buffer_.get(); (p = std::find(p, stop, '\n')) != stop; ++p) {
+      ++error_line_;
+      line_start = consumed_ + static_cast<uint64_t>(p - buffer_.get()) + 1;
+    }
+  }
+  error_column_ = at - line_start + 1;
   return status;
+}
+
+std::string IntReader::error_number() const {
+  const std::size_t shown = std::min(number_length_, kNumberShown);
+  return std::string(number_text_.data(), shown) + (number_length_ > shown ? "..." : "");
 }
 
 ReadStatus IntReader::next_careful(int32_t& value) {
@@ -38,27 +62,29 @@ ReadStatus IntReader::next_careful(int32_t& value) {
     ++pos_;
   }
   const uint64_t start = offset();
+  number_length_ = 0;
   const bool negative = *pos_ == '-';
   if (*pos_ == '-' || *pos_ == '+') {
-    ++pos_;
+    keep(*pos_++);
     if (!fill()) return fail(ReadStatus::not_a_number, offset());
   }
   if (!is_digit(*pos_)) {
     return fail(ReadStatus::not_a_number, offset(), static_cast<unsigned char>(*pos_));
   }
   // The magnitude stays <= 2^31 before each step, so magnitude * 10 + 9 fits in 64 bits.
-  const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+  // Past the limit, digits are only kept, up to one more than an error message shows.
+  const uint64_t limit = magnitude_limit(negative);
   uint64_t magnitude = 0;
   do {
     while (pos_ < end_ && is_digit(*pos_)) {
-      magnitude = magnitude * 10 + static_cast<unsigned>(*pos_ - '0');
-      if (magnitude > limit) return fail(ReadStatus::out_of_range, start);
-      ++pos_;
+      if (magnitude <= limit) magnitude = magnitude * 10 + digit_value(*pos_);
+      keep(*pos_++);
+      if (magnitude > limit && number_length_ > kNumberShown) break;
     }
-  } while (pos_ == end_ && fill());
+  } while (pos_ == end_ && (magnitude <= limit || number_length_ <= kNumberShown) && fill());
+  if (magnitude > limit) return fail(ReadStatus::out_of_range, start);
   if (error_code_ != 0) return fail(ReadStatus::input_error, offset());
-  value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude))
-                   : static_cast<int32_t>(magnitude);
+  value = with_sign(magnitude, negative);
   return ReadStatus::ok;
 }
 

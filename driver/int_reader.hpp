@@ -3,14 +3,19 @@
 // optional '+' or '-', then one or more digits; the number ends at the first byte that is
 // not a digit, so "3-3" is 3 then -3.
 //
-// Input is read in blocks of up to 64 KiB, but the source is asked for more only when the
-// number being read needs it: a caller never waits for bytes beyond the current number's end.
-// Does not allocate after construction and never reads more than one number's worth ahead.
+// Input is read in blocks of up to 64 KiB, so the reader may hold bytes past the current
+// number; but the source is asked for more only when the number being read needs it, so a
+// caller never waits for bytes beyond the current number's end, and give_back_unread() returns
+// what is held to a seekable source. Does not allocate after construction.
+//
+// next_careful() is the definition of reading a number; the in-buffer parsers are a fast path
+// that may only decline ("ask the careful path") and share its sign limit and negation.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "driver/io.hpp"
 
@@ -61,11 +66,22 @@ class IntReader {
   }
 
   // After a failure: the byte offset of the problem (the first byte of the bad number, the
-  // offending byte, or the end of input) and, for not_a_number, the offending byte or -1
-  // when the input ended after a sign.
+  // offending byte, or the end of input) with its line and column (from 1; the column counts
+  // bytes), and, for not_a_number, the offending byte or -1 when the input ended after a sign.
   uint64_t error_offset() const { return error_offset_; }
+  uint64_t error_line() const { return error_line_; }
+  uint64_t error_column() const { return error_column_; }
   int error_byte() const { return error_byte_; }
   int error_code() const { return error_code_; }
+  // For out_of_range: the number as written, from its sign, cut after 20 bytes with "...".
+  std::string error_number() const;
+
+  // Hands the bytes read from the source but not parsed back to it (see InputSource), so
+  // that the next reader of a seekable input starts right after the last number read.
+  void give_back_unread() {
+    source_.give_back(static_cast<std::size_t>(end_ - pos_));
+    pos_ = end_;
+  }
 
  private:
   // Space, \t, \n, \v, \f and \r: the whitespace of the "C" locale.
@@ -87,7 +103,7 @@ class IntReader {
   const char* parse_in_buffer(const char* p, int32_t& value) const {
     while (is_space(*p)) ++p;
     uint64_t magnitude;
-    if (const char* after = parse_digits(p, INT32_MAX, magnitude)) [[likely]] {
+    if (const char* after = parse_digits(p, magnitude_limit(false), magnitude)) [[likely]] {
       value = static_cast<int32_t>(magnitude);
       return after;
     }
@@ -99,12 +115,16 @@ class IntReader {
     const bool negative = *p == '-';
     if (!negative && *p != '+') return nullptr;
     uint64_t magnitude;
-    p = parse_digits(p + 1, (uint64_t{1} << 31) - 1 + negative, magnitude);
-    if (p != nullptr) {
-      value = static_cast<int32_t>(negative ? -static_cast<int64_t>(magnitude)
-                                            : static_cast<int64_t>(magnitude));
-    }
+    p = parse_digits(p + 1, magnitude_limit(negative), magnitude);
+    if (p != nullptr) value = with_sign(magnitude, negative);
     return p;
+  }
+
+  // The largest magnitude of a 32-bit number of each sign, and the number itself.
+  static uint64_t magnitude_limit(bool negative) { return (uint64_t{1} << 31) - !negative; }
+  static int32_t with_sign(uint64_t magnitude, bool negative) {
+    const auto m = static_cast<int64_t>(magnitude);  // at most 2^31
+    return static_cast<int32_t>(negative ? -m : m);
   }
 
   // The digits at p (one at least) into `magnitude`; nullptr past `limit` (at most 2^31, so
@@ -126,6 +146,11 @@ class IntReader {
   bool fill();
   uint64_t offset() const { return consumed_ + static_cast<uint64_t>(pos_ - buffer_.get()); }
   ReadStatus fail(ReadStatus status, uint64_t at, int byte = -1);
+  // Keeps the first bytes of the number being read, for error_number().
+  void keep(char c) {
+    if (number_length_ < kNumberShown + 1) number_text_[number_length_] = c;
+    ++number_length_;
+  }
 
   static constexpr std::size_t kBlock = 64 * 1024;
   static constexpr char kSentinel = 'e';
@@ -133,9 +158,16 @@ class IntReader {
   std::unique_ptr<char[]> buffer_;
   const char* pos_;
   const char* end_;
-  uint64_t consumed_ = 0;  // bytes before buffer_[0]
+  uint64_t consumed_ = 0;        // bytes before buffer_[0]
+  uint64_t lines_consumed_ = 0;  // line feeds before buffer_[0]
+  uint64_t line_start_ = 0;      // the offset after the last of them, or 0
   bool at_end_ = false;
+  static constexpr std::size_t kNumberShown = 20;
+  std::array<char, kNumberShown + 1> number_text_{};
+  std::size_t number_length_ = 0;
   uint64_t error_offset_ = 0;
+  uint64_t error_line_ = 0;
+  uint64_t error_column_ = 0;
   int error_byte_ = -1;
   int error_code_ = 0;
 };

@@ -16,6 +16,11 @@ std::ptrdiff_t FdSource::read(std::span<char> buffer) {
   }
 }
 
+void FdSource::give_back(std::size_t count) {
+  // Fails harmlessly (ESPIPE) on a pipe or a terminal.
+  if (count != 0) ::lseek(fd_, -static_cast<off_t>(count), SEEK_CUR);
+}
+
 int FdSink::write(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());

@@ -15,6 +15,9 @@ class InputSource {
   // Reads up to buffer.size() bytes, waiting only until at least one is available.
   // Returns the count, 0 at end of input, or -errno on failure.
   virtual std::ptrdiff_t read(std::span<char> buffer) = 0;
+  // Returns the last `count` bytes read to the source where it can take them back (a
+  // seekable file); elsewhere (a pipe, a terminal) they are lost.
+  virtual void give_back(std::size_t count) { (void)count; }
 };
 
 class OutputSink {
@@ -28,6 +31,7 @@ class FdSource final : public InputSource {
  public:
   explicit FdSource(int fd) : fd_(fd) {}
   std::ptrdiff_t read(std::span<char> buffer) override;
+  void give_back(std::size_t count) override;
 
  private:
   int fd_;

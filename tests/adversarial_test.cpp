@@ -53,30 +53,34 @@ TEST(Adversarial, HostileStreams) {
       {"the longest row and column",
        "2147483647 1 2 1 1 2147483647 1\n1 2147483647 2 1 2147483647 1 1\n0 0 0\n", "1\n1\n", 0},
       {"K of 2147483647 and no positions", "2147483647 2147483647 2147483647\n", "", 1,
-       "freecells: case 1 at byte 33: expected x of position 1 of 2147483647, found end of "
-       "input (no terminating 0 0 0)\n"},
+       "freecells: stdin:2:1: case 1: expected x of position 1 of 2147483647, found end of "
+       "input (no terminating 0 0 0) (byte 33)\n"},
       {"10 MB of digits", "3 3 0\n" + std::string(kTenMegabytes, '7') + " 0 0", "10\n", 1,
-       "freecells: case 2 at byte 6: expected header W, found a number outside "
-       "-2147483648..2147483647\n"},
+       "freecells: stdin:2:1: case 2: expected header W, found 77777777777777777777... "
+       "(outside -2147483648..2147483647) (byte 6)\n"},
       {"10 MB of leading zeros", "3 3 0\n" + std::string(kTenMegabytes, '0') + "9 9 0 0 0 0",
        "10\n82\n", 0},
+      {"out of range after 10 MB of leading zeros",
+       "3 3 0\n\t-" + std::string(kTenMegabytes, '0') + "2147483649 0 0 0\n", "10\n", 1,
+       "freecells: stdin:2:2: case 2: expected header W, found -0000000000000000000... "
+       "(outside -2147483648..2147483647) (byte 7)\n"},
       {"10 MB of whitespace", "3 3 1" + repeated(" \t\r\n\v\f", kTenMegabytes) + "2 2 0 0 0", "1\n",
        0},
       {"NUL byte", std::string("3 3 0 \0", 7), "10\n", 1,
-       "freecells: case 2 at byte 6: expected header W, found byte 0x00\n"},
+       "freecells: stdin:1:7: case 2: expected header W, found byte 0x00 (byte 6)\n"},
       {"invalid UTF-8", "3 3 0\n\xc3\x28 0 0\n", "10\n", 1,
-       "freecells: case 2 at byte 6: expected header W, found byte 0xc3\n"},
+       "freecells: stdin:2:1: case 2: expected header W, found byte 0xc3 (byte 6)\n"},
       {"byte-order mark",
        "\xef\xbb\xbf"
        "3 3 0\n0 0 0\n",
-       "", 1, "freecells: case 1 at byte 0: expected header W, found byte 0xef\n"},
+       "", 1, "freecells: stdin:1:1: case 1: expected header W, found byte 0xef (byte 0)\n"},
       {"CRLF and tabs", "3\t3 1\r\n2 2\r\n0 0 0\r\n", "1\n", 0},
       {"cut in the middle of a number", "3 3 0\n2147", "10\n", 1,
-       "freecells: case 2 at byte 10: expected header H, found end of input (no terminating "
-       "0 0 0)\n"},
+       "freecells: stdin:2:5: case 2: expected header H, found end of input (no terminating "
+       "0 0 0) (byte 10)\n"},
       {"cut after a sign", "3 3 0\n-", "10\n", 1,
-       "freecells: case 2 at byte 7: expected header W, found a sign without digits at the end "
-       "of input\n"},
+       "freecells: stdin:2:2: case 2: expected header W, found a sign without digits at the end "
+       "of input (byte 7)\n"},
   };
   for (const testing::ExpectedRun& row : rows) {
     // The optimised build inside the limit, and the sanitized build (whose shadow memory

@@ -7,6 +7,8 @@
 #include <spawn.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -43,23 +45,31 @@ TEST(Program, CaseStreams) {
        "2147488282\n4611686014132420610\n", 0},
       {"both sides negative", "-3 -4 1 -1 -1 0 0 0", "13\n", 0},
       {"empty input", "", "", 1,
-       "freecells: case 1 at byte 0: expected header W, found end of input (no terminating 0 0 "
-       "0)\n"},
+       "freecells: stdin:1:1: case 1: expected header W, found end of input (no terminating 0 0 "
+       "0) (byte 0)\n"},
       {"no terminator", "3 3 0\n", "10\n", 1,
-       "freecells: case 2 at byte 6: expected header W, found end of input (no terminating 0 0 "
-       "0)\n"},
+       "freecells: stdin:2:1: case 2: expected header W, found end of input (no terminating 0 0 "
+       "0) (byte 6)\n"},
       {"cut in a case", "3 3 0\n3 3 2 1 1 2", "10\n", 1,
-       "freecells: case 2 at byte 17: expected y of position 2 of 2, found end of input (no "
-       "terminating 0 0 0)\n"},
+       "freecells: stdin:2:12: case 2: expected y of position 2 of 2, found end of input (no "
+       "terminating 0 0 0) (byte 17)\n"},
       {"letter", "3 3 0\n4 4 1 x 1 0 0 0", "10\n", 1,
-       "freecells: case 2 at byte 12: expected x of position 1 of 1, found 'x'\n"},
+       "freecells: stdin:2:7: case 2: expected x of position 1 of 1, found 'x' (byte 12)\n"},
       {"lone sign", "3 3 -\n", "", 1,
-       "freecells: case 1 at byte 5: expected header K, found byte 0x0a\n"},
+       "freecells: stdin:1:6: case 1: expected header K, found a line feed (byte 5)\n"},
       {"decimal point", "3.0 3 0", "", 1,
-       "freecells: case 1 at byte 1: expected header H, found '.'\n"},
+       "freecells: stdin:1:2: case 1: expected header H, found '.' (byte 1)\n"},
       {"too large", "3 3 0 2147483648 1 0", "10\n", 1,
-       "freecells: case 2 at byte 6: expected header W, found a number outside "
-       "-2147483648..2147483647\n"},
+       "freecells: stdin:1:7: case 2: expected header W, found 2147483648 (outside "
+       "-2147483648..2147483647) (byte 6)\n"},
+      {"tabs count as one column, a final line feed ends the line", "3 3 0\n\t\t5 5 1\n", "10\n", 1,
+       "freecells: stdin:3:1: case 2: expected x of position 1 of 1, found end of input (no "
+       "terminating 0 0 0) (byte 14)\n"},
+      {"a sign before a tab", "3 3 0\n1 1\t+\t", "10\n", 1,
+       "freecells: stdin:2:6: case 2: expected header K, found a tab (byte 11)\n"},
+      {"the most negative number and one below it", "-2147483648 1 0 -2147483649 1 0", "1\n", 1,
+       "freecells: stdin:1:17: case 2: expected header W, found -2147483649 (outside "
+       "-2147483648..2147483647) (byte 16)\n"},
   };
   for (const testing::ExpectedRun& row : rows) {
     testing::expect_run(run_freecells(row.input), row);
@@ -132,6 +142,35 @@ TEST(Program, AnswersEachCaseBeforeTheNextArrives) {
   EXPECT_EQ(testing::wait_for_exit(pid, 5), 0);
   close(to_child[1]);
   close(from_child[0]);
+}
+
+// Runs a shell command and returns what it writes, with its exit status.
+std::pair<std::string, int> shell(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {"(popen failed)", -1};
+  std::string out;
+  char block[4096];
+  for (std::size_t n; (n = fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
+  return {out, pclose(pipe)};
+}
+
+// Nothing after the terminating header is read, also for the next reader of the same input:
+// from a file, the next reader starts right after the last digit of 0 0 0. A pipe cannot take
+// bytes back, so there the next reader gets only what the program did not read.
+TEST(Program, LeavesTheRestOfAFileToTheNextReader) {
+  const std::string file = ::testing::TempDir() + "freecells_rest.txt";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << "3 3 0\n0 0 0\nrest of the file\n";
+  }
+  const std::string program = std::string("'") + FREECELLS_BINARY + "'";
+  const auto from_file = shell("{ " + program + "; cat; } < '" + file + "'");
+  EXPECT_EQ(from_file.first, "10\n\nrest of the file\n");
+  EXPECT_EQ(from_file.second, 0);
+  const auto [out, status] = shell("cat '" + file + "' | { " + program + " && cat; }");
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.substr(0, 3), "10\n");
+  std::remove(file.c_str());
 }
 
 }  // namespace
