@@ -1,5 +1,7 @@
 #include "driver/int_reader.hpp"
 
+#include <string.h>  // memrchr
+
 #include <algorithm>
 
 namespace freecells {
@@ -12,10 +14,15 @@ IntReader::IntReader(InputSource& source)
 bool IntReader::fill() {
   if (pos_ < end_) return true;
   if (at_end_) return false;
-  // Lines of the block about to go, for the positions of error messages.
-  for (const char* p = buffer_.get(); (p = std::find(p, end_, '\n')) != end_; ++p) {
-    ++lines_consumed_;
-    line_start_ = consumed_ + static_cast<uint64_t>(p - buffer_.get()) + 1;
+  // Lines of the block about to go, for the positions of error messages: a count the
+  // compiler vectorises, and memrchr for the last line feed.
+  const std::size_t size = static_cast<std::size_t>(end_ - buffer_.get());
+  uint64_t feeds = 0;
+  for (std::size_t i = 0; i < size; ++i) feeds += buffer_[i] == '\n';
+  if (feeds != 0) {
+    lines_consumed_ += feeds;
+    const auto* last = static_cast<const char*>(memrchr(buffer_.get(), '\n', size));
+    line_start_ = consumed_ + static_cast<uint64_t>(last - buffer_.get()) + 1;
   }
   consumed_ += static_cast<uint64_t>(end_ - buffer_.get());
   pos_ = end_ = buffer_.get();
