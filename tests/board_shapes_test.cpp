@@ -164,7 +164,7 @@ TEST(BoardShapes, GiantSidesMatchTheLineReference) {
   Comparison comparison;
   const int cases = FREECELLS_SLOW_TESTS ? 1500 : 150;
   for (int i = 0; i < cases; ++i) {
-    const int32_t long_side = log_side(rng, 1000, kMax), short_side = log_side(rng, 3, 120);
+    const int32_t long_side = log_side(rng, 1000, kMax), short_side = log_side(rng, 1, 120);
     const bool narrow = i % 2 == 0;
     comparison.check(narrow ? scattered_case(rng, short_side, long_side, 40)
                             : scattered_case(rng, long_side, short_side, 40));
