@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "board/count.hpp"
+#include "board/count/count.hpp"
 #include "board/set_board.hpp"
 #include "driver/int_reader.hpp"
 

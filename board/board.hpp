@@ -14,7 +14,7 @@
 // Limits: any 32-bit W and H. A board has max(W*H, 0) cells, W*H computed exactly in 64 bits;
 // positions off the board mark nothing; for W = 1 the rays of step 0 end at once.
 //
-// Costs: reset clears what the previous case touched (mark_set.hpp), mark O(1) expected;
+// Costs: reset clears what the previous case touched (sets/mark_set.hpp), mark O(1) expected;
 // result takes the cheapest method of count.hpp, none of which grows with W*H (worst case
 // O(K^2 log K)). Memory O(min(W + H, K)) words.
 //

@@ -1,9 +1,11 @@
 // What the pieces of one case have marked: columns, rows and the two ray residues.
+//
+// Tested: through the set board in tests/board_test.cpp and tests/board_shapes_test.cpp.
 #pragma once
 
 #include <cstdint>
 
-#include "board/mark_set.hpp"
+#include "board/sets/mark_set.hpp"
 
 namespace freecells {
 

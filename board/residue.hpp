@@ -1,4 +1,7 @@
 // a mod m in [0, m) for m > 0, the ray residues of the board and of its counts.
+//
+// Tested: through the marking and the sparse count, on tall boards (the dividing path) and
+// short ones, in tests/board_shapes_test.cpp.
 #pragma once
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "board/count.hpp"
+#include "board/count/count.hpp"
 #include "board/marks.hpp"
 #include "board/residue.hpp"
 

@@ -5,6 +5,9 @@
 // the cells whose numbers agree with its own mod W + 1 and mod W - 1, in both directions).
 // Marking is one OR; the count is one popcount. The words are built once per width, on
 // first use, and kept: 62 widths of 64 words, 31 KB at most.
+//
+// Tested: tests/board_test.cpp (every placement of one and two pieces up to 7x7, known rows
+// such as 64 x 1) and tests/board_shapes_test.cpp (every shape around 64 cells).
 #pragma once
 
 #include <array>

@@ -14,11 +14,17 @@ IntReader::IntReader(InputSource& source)
 bool IntReader::fill() {
   if (pos_ < end_) return true;
   if (at_end_) return false;
-  // Lines of the block about to go, for the positions of error messages: a count the
-  // compiler vectorises, and memrchr for the last line feed.
+  // Lines of the block about to go, for the positions of error messages: counted in runs of
+  // 240 bytes (15 vectors of 16) into a byte-wide counter, which the compiler turns into
+  // vector compares with no scalar tail, and memrchr for the last line feed.
   const std::size_t size = static_cast<std::size_t>(end_ - buffer_.get());
   uint64_t feeds = 0;
-  for (std::size_t i = 0; i < size; ++i) feeds += buffer_[i] == '\n';
+  for (std::size_t run = 0; run < size; run += 240) {
+    const std::size_t stop = std::min(size, run + 240);
+    uint8_t in_run = 0;
+    for (std::size_t i = run; i < stop; ++i) in_run += buffer_[i] == '\n';
+    feeds += in_run;
+  }
   if (feeds != 0) {
     lines_consumed_ += feeds;
     const auto* last = static_cast<const char*>(memrchr(buffer_.get(), '\n', size));

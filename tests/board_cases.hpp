@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "board/board.hpp"
-#include "board/count.hpp"
+#include "board/count/count.hpp"
 #include "board/set_board.hpp"
 #include "tests/line_reference.hpp"
 #include "tests/reference_board.hpp"

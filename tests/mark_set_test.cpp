@@ -1,5 +1,5 @@
 // MarkSet against std::set through resets across the bitset, hash and converted forms.
-#include "board/mark_set.hpp"
+#include "board/sets/mark_set.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,9 @@
 // certain "no" (for about 31 in 32 absent values), a set bit is checked in the set itself.
 // (8 buckets per member measured 1.5x slower at K = 10^4, 64 no faster than 32.)
 // Build O(|set| + filter size); contains O(1).
+//
+// Tested: through the sparse count in tests/board_shapes_test.cpp, whose sets of more than
+// 2^16 values are hashed, and tests/board_test.cpp.
 #pragma once
 
 #include <algorithm>
@@ -13,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "board/mark_set.hpp"
+#include "board/sets/mark_set.hpp"
 
 namespace freecells {
 

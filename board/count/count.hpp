@@ -1,16 +1,20 @@
 // Counting the free cells of a marked board. The methods give identical counts and differ
-// only in cost; the cost model (count.cpp) picks the cheapest for each case.
+// only in cost; the cost model (cost_model.cpp) picks the cheapest for each case.
 //
 // Notation: C, R are the marked columns and rows; D, A the marked residues
 // (x - y + 1) mod (W+1) and (x + y - 1) mod (W-1). A cell is free when its column, row and
 // both residues are unmarked.
+//
+// Tested: tests/board_test.cpp and tests/board_shapes_test.cpp force every method and way on
+// the same boards against the cell reference and the line reference; fuzz/board_fuzz.cpp.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "board/count/residue_counts.hpp"
 #include "board/marks.hpp"
-#include "board/residue_counts.hpp"
+#include "board/sets/membership.hpp"
 
 namespace freecells {
 
@@ -32,8 +36,10 @@ struct CountScratch {
   std::vector<uint32_t> diagonals;      // D, ascending
   std::vector<uint32_t> antidiagonals;  // A, ascending
   Membership on_columns;
-  StepTwoWalks diagonal_walks;      // also D's membership tests
-  StepTwoWalks antidiagonal_walks;  // also A's
+  Membership on_diagonals;
+  Membership on_antidiagonals;
+  StepTwoWalks diagonal_walks;
+  StepTwoWalks antidiagonal_walks;
 };
 
 // The number of cells of the board that no piece marks, by the cheapest method.

@@ -4,8 +4,12 @@
 // Small universes (at most 2^16 values) are a bitset; larger ones start as an open-addressing
 // hash set and turn into a bitset once the table would take more room than the bitset.
 // So memory is O(min(universe / 8, 16 * size)) bytes and never grows with a board's area.
-// insert and contains are O(1) expected; reset is O(1) for an untouched set and otherwise
-// at most O(capacity in use), which the previous case's insertions paid for.
+// insert and contains are O(1) expected. reset is O(1) for an untouched set; otherwise it
+// clears the form in use: up to universe / 64 words of a bitset (1024 at most for a set that
+// started as one, even after a single insert), or a hash table cut back to 16 slots.
+//
+// Tested: tests/mark_set_test.cpp (against std::set across resets, both forms and the largest
+// universe) and, as the board's storage, by every board test.
 #pragma once
 
 #include <bit>
@@ -49,9 +53,9 @@ class MarkSet {
 
   // The number of members: O(1) for a hash set, a popcount over the words for a bitset.
   uint32_t size() const;
-  uint32_t universe() const { return universe_; }
 
-  // Calls f(v) once for every member, in no particular order.
+  // Calls f(v) once for every member: in ascending order for a bitset (sorted() relies on
+  // it), in no particular order for a hash set.
   template <class F>
   void for_each(F&& f) const {
     if (dense_) {

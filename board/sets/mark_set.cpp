@@ -1,4 +1,4 @@
-#include "board/mark_set.hpp"
+#include "board/sets/mark_set.hpp"
 
 #include <algorithm>
 

@@ -1,12 +1,15 @@
-// Counting members of a residue set along windows and along walks of step 2, the building
-// blocks of the sparse count (count_sparse.cpp). Internal to board/.
+// Counting the members of a residue set along cyclic ranges and along walks of step 2, the
+// building blocks of the sparse count (sparse.cpp). Internal to board/.
+//
+// Tested: tests/residue_counts_test.cpp against direct counts over every modulus 2..12; the
+// sparse count through tests/board_shapes_test.cpp.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <vector>
 
-#include "board/mark_set.hpp"
-#include "board/membership.hpp"
+#include "board/sets/mark_set.hpp"
 
 namespace freecells {
 
@@ -15,6 +18,15 @@ namespace freecells {
 int64_t count_in_cyclic_window(const std::vector<uint32_t>& sorted, int64_t period, int64_t start,
                                int64_t length);
 
+// The same for any length >= 0: each full period meets every member once, then what is left
+// is a cyclic window of length mod period. O(log |sorted|).
+inline int64_t count_along(const std::vector<uint32_t>& sorted, int64_t period, int64_t start,
+                           int64_t length) {
+  assert(0 <= start && start < period && length >= 0);
+  return static_cast<int64_t>(sorted.size()) * (length / period) +
+         count_in_cyclic_window(sorted, period, start, length % period);
+}
+
 // The members of a residue set S mod q met along the walk s0, s0 + 2, s0 + 4, ... (mod q).
 //
 // Steps of 2 visit one orbit of P = q / gcd(2, q) residues: all of them when q is odd, those
@@ -22,27 +34,23 @@ int64_t count_in_cyclic_window(const std::vector<uint32_t>& sorted, int64_t peri
 //   q odd:  key(s) = s * (q + 1) / 2 mod q   ((q + 1) / 2 is the inverse of 2 mod q),
 //   q even: key(s) = floor(s / 2),
 // so that s0 + 2j == s (mod q) exactly when s lies in s0's orbit and key(s) == key(s0) + j
-// (mod P). A walk of length L thus meets floor(L / P) times the orbit's members, plus those
-// in a cyclic window of L mod P keys. Build O(|S| log |S|); count O(log |S|), O(1) for L <= 1.
+// (mod P). A walk of length L thus meets the members whose keys lie along key(s0), ...,
+// key(s0) + L - 1 mod P. Build O(|S| log |S|); count O(log |S|). For membership of single
+// residues, see sets/membership.hpp.
 class StepTwoWalks {
  public:
   void build(const MarkSet& set, int64_t modulus);
 
   // #{j in [0, length) : (s0 + 2j) mod q in S}, for 0 <= s0 < q and length >= 0.
   int64_t count(int64_t s0, int64_t length) const {
-    if (length <= 1) return length == 1 && contains(s0) ? 1 : 0;
-    return count_long(s0, length);
+    assert(0 <= s0 && s0 < q_ && length >= 0);
+    return count_along(keys_[orbit(s0)], period_, key(s0), length);
   }
-
-  // Whether s (0 <= s < q) is in S.
-  bool contains(int64_t s) const { return members_.contains(static_cast<uint32_t>(s)); }
 
  private:
   int64_t key(int64_t s) const { return odd_ ? s * ((q_ + 1) / 2) % q_ : s / 2; }
-  int64_t count_long(int64_t s0, int64_t length) const;
   int orbit(int64_t s) const { return odd_ ? 0 : static_cast<int>(s & 1); }
 
-  Membership members_;
   int64_t q_ = 1;
   int64_t period_ = 1;
   bool odd_ = true;

@@ -9,7 +9,12 @@
 //
 // Cost: O(K log K) for |U|; per marked column min(H, min(|D|, |A|) log K); per marked row
 // min(W, |D| + 2|A|) set look-ups. Worst case O(K^2 log K), as three-set counts are 3SUM-like.
-#include "board/count.hpp"
+//
+// Tested: every way forced in tests/board_test.cpp and tests/board_shapes_test.cpp, on sides
+// up to 2147483647 against the line reference; fuzz/board_fuzz.cpp.
+#include <cassert>
+
+#include "board/count/count.hpp"
 #include "board/residue.hpp"
 
 namespace freecells {
@@ -25,6 +30,8 @@ class SparseCount {
     m_.diagonals.sorted(s_.diagonals);
     m_.antidiagonals.sorted(s_.antidiagonals);
     s_.on_columns.build(m_.columns);
+    s_.on_diagonals.build(m_.diagonals);
+    s_.on_antidiagonals.build(m_.antidiagonals);
     s_.diagonal_walks.build(m_.diagonals, q1_);
     s_.antidiagonal_walks.build(m_.antidiagonals, q2_);
     int64_t free = unmarked_residue_cells();
@@ -44,8 +51,8 @@ class SparseCount {
  private:
   int64_t diagonal(int64_t x, int64_t y) const { return residue(x - y + 1, q1_); }
   int64_t antidiagonal(int64_t x, int64_t y) const { return residue(x + y - 1, q2_); }
-  bool on_d(int64_t r) const { return s_.diagonal_walks.contains(r); }
-  bool on_a(int64_t r) const { return s_.antidiagonal_walks.contains(r); }
+  bool on_d(int64_t r) const { return s_.on_diagonals.contains(static_cast<uint32_t>(r)); }
+  bool on_a(int64_t r) const { return s_.on_antidiagonals.contains(static_cast<uint32_t>(r)); }
   bool on_c(int64_t x) const { return s_.on_columns.contains(static_cast<uint32_t>(x - 1)); }
   bool in_u(int64_t x, int64_t y) const {
     return !on_d(diagonal(x, y)) && !on_a(antidiagonal(x, y));
@@ -55,34 +62,56 @@ class SparseCount {
   // wrap_up(a, q) = a mod q taken in 1..q, for a in (-q, q];
   // lift(a, q) = a mod q, for a in [-q, q);
   // reduce(a, q) = a mod q, for a >= 0 (divides only when a >= 3q, which needs tiny q).
-  static int64_t wrap_up(int64_t a, int64_t q) { return a <= 0 ? a + q : a; }
-  static int64_t lift(int64_t a, int64_t q) { return a < 0 ? a + q : a; }
+  static int64_t wrap_up(int64_t a, int64_t q) {
+    assert(-q < a && a <= q);
+    return a <= 0 ? a + q : a;
+  }
+  static int64_t lift(int64_t a, int64_t q) {
+    assert(-q <= a && a < q);
+    return a < 0 ? a + q : a;
+  }
   static int64_t reduce(int64_t a, int64_t q) {
+    assert(a >= 0);
     if (a >= q) a -= q;
     if (a >= q) a -= q;
     return a < q ? a : a % q;
   }
 
-  // The first number >= 1 that is == r (mod q), and how many of r, r + q, ... are <= n.
+  // How many of start, start + q, start + 2q, ... are at most n, for 1 <= start <= q: with
+  // n = full q + rest, full of them, plus one when start <= rest.
+  struct StepsUpTo {
+    StepsUpTo(int64_t n, int64_t q) : modulus(q), full(n / q), rest(n % q) {}
+    int64_t from(int64_t start) const {
+      assert(1 <= start && start <= modulus);
+      return full + (start <= rest);
+    }
+    int64_t modulus, full, rest;
+  };
+
+  // The first number >= 1 that is == r (mod q).
   static int64_t first(int64_t r, int64_t q) { return r == 0 ? q : r; }
-  static int64_t terms(int64_t start, int64_t q, int64_t n) {
-    return start <= n ? (n - start) / q + 1 : 0;
+
+  // Members of a set met along the walk s0, s0 + 2, ... of `length` steps. Most walks on
+  // boards not much taller than wide have length 0 or 1: one membership test.
+  static int64_t along_walk(const Membership& on, const StepTwoWalks& walks, int64_t s0,
+                            int64_t length) {
+    if (length <= 1) return length == 1 && on.contains(static_cast<uint32_t>(s0));
+    return walks.count(s0, length);
   }
 
   // |U| over the whole board. The cells on residue r of D are the numbers m <= W*H with
   // m == r (mod W+1); walking them, m mod (W-1) starts at first(r) and moves by 2.
   int64_t unmarked_residue_cells() const {
     const int64_t n = w_ * h_;
-    const auto d_size = static_cast<int64_t>(s_.diagonals.size());
-    const auto a_size = static_cast<int64_t>(s_.antidiagonals.size());
-    const int64_t on_d_cells =
-        d_size * (n / q1_) + count_in_cyclic_window(s_.diagonals, q1_, 1, n % q1_);
-    const int64_t on_a_cells =
-        a_size * (n / q2_) + count_in_cyclic_window(s_.antidiagonals, q2_, 1, n % q2_);
+    // Cell numbers 1..n: the ranges start at residue 1 (q1, q2 >= 2).
+    const int64_t on_d_cells = count_along(s_.diagonals, q1_, 1, n);
+    const int64_t on_a_cells = count_along(s_.antidiagonals, q2_, 1, n);
+    const StepsUpTo cells_on_class(n, q1_);
     int64_t on_both = 0;
     for (const uint32_t r : s_.diagonals) {
       const int64_t start = first(r, q1_);
-      on_both += s_.antidiagonal_walks.count(start % q2_, terms(start, q1_, n));
+      on_both += along_walk(s_.on_antidiagonals, s_.antidiagonal_walks, start % q2_,
+                            cells_on_class.from(start));
     }
     return n - on_d_cells - on_a_cells + on_both;
   }
@@ -90,30 +119,23 @@ class SparseCount {
   // |U in column x| = H - |on D| - |on A| + |on both|, by residue. Down the column, the
   // diagonal residue x + 1 - y falls by 1 a row and the antidiagonal residue rises by 1.
   int64_t column_by_residues_without_both(int64_t x) const {
-    const int64_t rest1 = h_ % q1_, rest2 = h_ % q2_;
-    // Rows y in 1..H with y == x + 1 - r (mod W+1): H / (W+1) each, plus one more when that
-    // residue is in 1..H mod (W+1), i.e. when r lies in the window x - rest1 + 1 .. x.
-    const int64_t on_d_cells =
-        static_cast<int64_t>(s_.diagonals.size()) * (h_ / q1_) +
-        count_in_cyclic_window(s_.diagonals, q1_, residue(x - rest1 + 1, q1_), rest1);
-    // Likewise y == r - x + 1 (mod W-1): r in the window x .. x + rest2 - 1.
-    const int64_t on_a_cells =
-        static_cast<int64_t>(s_.antidiagonals.size()) * (h_ / q2_) +
-        count_in_cyclic_window(s_.antidiagonals, q2_, residue(x, q2_), rest2);
+    // Rows y = 1..H have diagonal residues x, x - 1, ..., x - H + 1: the range from
+    // x - H + 1 == x - (H mod q1) + 1 upwards. Their antidiagonal residues x, x + 1, ...,
+    // x + H - 1 are the range from x upwards.
+    const int64_t on_d_cells = count_along(s_.diagonals, q1_, residue(x - h_ % q1_ + 1, q1_), h_);
+    const int64_t on_a_cells = count_along(s_.antidiagonals, q2_, residue(x, q2_), h_);
     return h_ - on_d_cells - on_a_cells;
   }
 
   // For r in D the column's rows are y0, y0 + (W+1), ... with y0 == x + 1 - r (mod W+1) in
   // 1..W+1; each step adds W+1 == 2 (mod W-1) to the antidiagonal residue.
   int64_t column_through_diagonals(int64_t x) const {
-    const int64_t full = h_ / q1_, rest = h_ % q1_;
+    const StepsUpTo rows_from(h_, q1_);
     int64_t on_both = 0;
     for (const uint32_t r : s_.diagonals) {
       const int64_t y0 = wrap_up(x + 1 - r, q1_);  // x + 1 - r lies in (-(W+1), W+1]
-      // Rows y0 + j(W+1) <= H: with H = full (W+1) + rest and 1 <= y0 <= W+1, there are
-      // full of them, plus one when y0 <= rest.
-      const int64_t rows = full + (y0 <= rest);
-      on_both += s_.antidiagonal_walks.count(reduce(x + y0 - 1, q2_), rows);
+      on_both += along_walk(s_.on_antidiagonals, s_.antidiagonal_walks, reduce(x + y0 - 1, q2_),
+                            rows_from.from(y0));
     }
     return column_by_residues_without_both(x) + on_both;
   }
@@ -121,13 +143,13 @@ class SparseCount {
   // For r in A the column's rows are y0, y0 + (W-1), ... with y0 == r - x + 1 (mod W-1) in
   // 1..W-1; each step adds -(W-1) == 2 (mod W+1) to the diagonal residue x - y + 1.
   int64_t column_through_antidiagonals(int64_t x) const {
-    const int64_t full = h_ / q2_, rest = h_ % q2_;
+    const StepsUpTo rows_from(h_, q2_);
     const int64_t base = x % q2_;
     int64_t on_both = 0;
     for (const uint32_t r : s_.antidiagonals) {
       const int64_t y0 = wrap_up(r - base + 1, q2_);  // r - base + 1 lies in (-(W-1), W-1]
-      const int64_t rows = full + (y0 <= rest);
-      on_both += s_.diagonal_walks.count(lift(x - y0 + 1, q1_), rows);  // in [3 - W, W]
+      on_both += along_walk(s_.on_diagonals, s_.diagonal_walks, lift(x - y0 + 1, q1_),
+                            rows_from.from(y0));  // x - y0 + 1 lies in [3 - W, W]
     }
     return column_by_residues_without_both(x) + on_both;
   }

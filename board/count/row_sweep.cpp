@@ -5,9 +5,12 @@
 // from row y is a W-bit window of a cyclic bitset. Storing each bitset twice in a row makes
 // every window contiguous; a row then costs an AND of three windows and a popcount,
 // about W / 64 word operations. Cost O(H + free rows * W / 64), memory O(W / 8) bytes.
+//
+// Tested: forced on every board where its cost is small, in tests/board_test.cpp and
+// tests/board_shapes_test.cpp (widths around multiples of 64, one to three rows).
 #include <bit>
 
-#include "board/count.hpp"
+#include "board/count/count.hpp"
 
 namespace freecells {
 
@@ -54,7 +57,8 @@ class Windows {
 
 }  // namespace
 
-int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch) {
+// Kept out of line: inlined into the case loop, its word loop compiles to slower code.
+[[gnu::noinline]] int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch) {
   const int64_t w = marks.width;
   const int64_t h = marks.height;
   if (marks.rows.size() == h) return 0;

@@ -1,4 +1,4 @@
-#include "board/residue_counts.hpp"
+#include "board/count/residue_counts.hpp"
 
 #include <algorithm>
 
@@ -24,7 +24,6 @@ int64_t count_in_cyclic_window(const std::vector<uint32_t>& sorted, int64_t peri
 }
 
 void StepTwoWalks::build(const MarkSet& set, int64_t modulus) {
-  members_.build(set);
   q_ = modulus;
   odd_ = modulus % 2 == 1;
   period_ = odd_ ? modulus : modulus / 2;
@@ -32,14 +31,6 @@ void StepTwoWalks::build(const MarkSet& set, int64_t modulus) {
   keys_[1].clear();
   set.for_each([&](uint32_t s) { keys_[orbit(s)].push_back(static_cast<uint32_t>(key(s))); });
   for (auto& keys : keys_) std::sort(keys.begin(), keys.end());
-}
-
-int64_t StepTwoWalks::count_long(int64_t s0, int64_t length) const {
-  const std::vector<uint32_t>& keys = keys_[orbit(s0)];
-  const auto members = static_cast<int64_t>(keys.size());
-  // length / period full passes over the orbit, then a partial pass from key(s0).
-  return length / period_ * members +
-         count_in_cyclic_window(keys, period_, key(s0), length % period_);
 }
 
 }  // namespace freecells

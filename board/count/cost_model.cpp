@@ -1,7 +1,11 @@
 // The cost model: estimates each method's work in rough machine steps and runs the cheapest.
-#include "board/count.hpp"
-
+// Its constants change only which method runs, never a count.
+//
+// Tested: every method is forced on the same boards by tests/board_test.cpp and
+// tests/board_shapes_test.cpp; the choice itself through the product board in both.
 #include <algorithm>
+
+#include "board/count/count.hpp"
 
 namespace freecells {
 
@@ -36,7 +40,9 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
   ways.rows_cell_by_cell = row_cells < row_residues;
 
   const int64_t setup = (d + a) * kSearch;
-  // Each factor is below 2^33 and their product below 2^63 only for sane K; saturate instead.
+  // A set size is at most 2^31 + 1 and a cost per member at most about 2^35 (24 per residue
+  // of up to 2^31 values), so a product may pass 2^63: saturate at INT64_MAX / 4, which leaves
+  // room to add the three terms.
   const auto product = [](int64_t count, int64_t each) {
     return count != 0 && each > INT64_MAX / 4 / count ? INT64_MAX / 4 : count * each;
   };
