@@ -53,6 +53,7 @@ class MarkSet {
 
   // The number of members: O(1) for a hash set, a popcount over the words for a bitset.
   uint32_t size() const;
+  uint32_t universe() const { return universe_; }
 
   // Calls f(v) once for every member: in ascending order for a bitset (sorted() relies on
   // it), in no particular order for a hash set.
