@@ -40,7 +40,7 @@ struct BoardCase {
 // One way to count a case: the product's Board, the set board's own choice, or one counting
 // method forced on the set board.
 struct NamedPlan {
-  enum Method { product, automatic, row_sweep, sparse_sets };
+  enum Method { product, automatic, row_sweep, marked_lines, sparse_sets };
   std::string name;
   Method method;
   SparseWays ways{};
@@ -49,7 +49,8 @@ struct NamedPlan {
 inline std::vector<NamedPlan> every_plan() {
   std::vector<NamedPlan> plans = {{"product board", NamedPlan::product},
                                   {"set board", NamedPlan::automatic},
-                                  {"row sweep", NamedPlan::row_sweep}};
+                                  {"row sweep", NamedPlan::row_sweep},
+                                  {"marked lines", NamedPlan::marked_lines}};
   for (const bool columns_cells : {false, true}) {
     for (const bool through_a : {false, true}) {
       if (columns_cells && through_a) continue;  // the two column ways by cells are one way
@@ -78,6 +79,8 @@ inline bool affordable(const NamedPlan& plan, const BoardCase& c) {
       return true;
     case NamedPlan::row_sweep:
       return h * (w / 64 + 2) <= kBudget;
+    case NamedPlan::marked_lines:
+      return w <= kLinesMaxSide && h <= kLinesMaxSide && k * (h + w) / 64 + (w + h) / 64 <= kBudget;
     case NamedPlan::sparse_sets:
       return (!plan.ways.columns_cell_by_cell || k * h <= kBudget) &&
              (!plan.ways.rows_cell_by_cell || k * w <= kBudget);
@@ -104,6 +107,9 @@ class PlanRunner {
       switch (plan.method) {
         case NamedPlan::row_sweep:
           free = count_by_row_sweep(marks, scratch_);
+          break;
+        case NamedPlan::marked_lines:
+          free = count_by_marked_lines(marks, scratch_);
           break;
         case NamedPlan::sparse_sets:
           free = count_by_sparse_sets(marks, plan.ways, scratch_);

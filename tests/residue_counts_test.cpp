@@ -9,11 +9,12 @@ namespace freecells {
 namespace {
 
 // Every modulus 2..12 (odd and even), random residue sets, every start and walk length up to
-// three periods; windows checked against a direct count as well.
+// three periods, walks counted both by tables and by binary searches; windows checked
+// against a direct count as well.
 TEST(ResidueCounts, WindowsAndWalksMatchDirectCounts) {
   std::mt19937 rng(3);
   MarkSet set;
-  StepTwoWalks walks;
+  StepTwoWalks walks, searched_walks;
   std::vector<uint32_t> sorted;
   for (int64_t q = 2; q <= 12; ++q) {
     for (int trial = 0; trial < 20; ++trial) {
@@ -23,6 +24,7 @@ TEST(ResidueCounts, WindowsAndWalksMatchDirectCounts) {
       }
       set.sorted(sorted);
       walks.build(set, q);
+      searched_walks.build(set, q, false);
       for (int64_t s0 = 0; s0 < q; ++s0) {
         for (int64_t length = 0; length <= 3 * q; ++length) {
           int64_t direct = 0;
@@ -30,6 +32,8 @@ TEST(ResidueCounts, WindowsAndWalksMatchDirectCounts) {
             direct += set.contains(static_cast<uint32_t>((s0 + 2 * j) % q));
           ASSERT_EQ(walks.count(s0, length), direct)
               << "q " << q << " s0 " << s0 << " length " << length;
+          ASSERT_EQ(searched_walks.count(s0, length), direct)
+              << "q " << q << " s0 " << s0 << " length " << length << " (searched)";
           if (length > q) continue;
           direct = 0;
           for (int64_t j = 0; j < length; ++j)

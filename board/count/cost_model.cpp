@@ -15,21 +15,41 @@ namespace {
 // which caps its memory at a few MB.
 constexpr int64_t kSweepMaxWidth = int64_t{1} << 24;
 
-// Relative cost of one hash-set look-up and of one binary search, against one bitset word.
+// Units are rough machine steps of the sparse count: a set look-up costs kLookup, a binary
+// search (a walk longer than one step) kSearch, and a bitset word of the row sweep or the
+// marked lines (three windows of a few hundred KB, an AND and a popcount) kWord.
+// Measured with bench/calibrate (freecells_methods on a range of shapes), which prints each
+// method's time per unit: with these constants the three methods cost 1-3.5 ns per unit on
+// the 2-core EPYC machines, and a long-walk sparse count about 3 ns (hence kSearch).
 constexpr int64_t kLookup = 4;
-constexpr int64_t kSearch = 24;
+constexpr int64_t kSearch = 72;
+constexpr int64_t kWord = 4;
 
 int64_t sweep_cost(const Marks& m) {
+  if (m.width > kSweepMaxWidth) return kUnusable;
   const int64_t free_rows = m.height - m.rows.size();
-  return m.height * kLookup + free_rows * (m.width / 64 + 1) + m.width / 8;
+  return m.height * kLookup + kWord * (free_rows * (m.width / 64 + 1) + m.width / 8);
+}
+
+int64_t lines_cost(const Marks& m) {
+  if (m.width > kLinesMaxSide || m.height > kLinesMaxSide) return kUnusable;
+  const int64_t setup = (m.diagonals.size() + m.antidiagonals.size()) * kSearch;
+  return setup + kWord * (m.rows.size() * (m.width / 64 + 1) +
+                          m.columns.size() * (m.height / 64 + 1) + (m.width + m.height) / 16);
 }
 
 // Fills in the cheaper way for columns and rows, and returns the sparse count's cost.
 int64_t plan_sparse(const Marks& m, SparseWays& ways) {
   const int64_t d = m.diagonals.size(), a = m.antidiagonals.size();
-  // Walks of more than one step (a column longer than the modulus) need binary searches.
-  const int64_t through_d = d * (m.height > m.width + 1 ? kSearch : kLookup);
-  const int64_t through_a = a * (m.height > m.width - 1 ? kSearch : kLookup);
+  // Walks of more than one step (a column longer than the modulus) need binary searches,
+  // or two table reads where the walks keep tables.
+  const auto walk = [&](int64_t modulus, int64_t members, bool long_walks) {
+    if (!long_walks) return kLookup;
+    return StepTwoWalks::tabled_for(modulus, members) ? 2 * kLookup : kSearch;
+  };
+  // Through D the walks run over A mod W-1, through A over D mod W+1.
+  const int64_t through_d = d * walk(m.width - 1, a, m.height > m.width + 1);
+  const int64_t through_a = a * walk(m.width + 1, d, m.height > m.width - 1);
   const int64_t column_cells = m.height * 2 * kLookup;
   const int64_t column = std::min({column_cells, through_d, through_a});
   ways.columns_cell_by_cell = column == column_cells;
@@ -61,14 +81,22 @@ int64_t settled_count(const Marks& marks) {
   return -1;
 }
 
+CountCosts estimate_costs(const Marks& marks) {
+  CountCosts costs;
+  costs.sparse_sets = plan_sparse(marks, costs.ways);
+  costs.row_sweep = sweep_cost(marks);
+  costs.marked_lines = lines_cost(marks);
+  return costs;
+}
+
 int64_t count_free(const Marks& marks, CountScratch& scratch) {
   if (const int64_t settled = settled_count(marks); settled >= 0) return settled;
-  SparseWays ways;
-  const int64_t sparse = plan_sparse(marks, ways);
-  if (marks.width <= kSweepMaxWidth && sweep_cost(marks) <= sparse) {
+  const CountCosts costs = estimate_costs(marks);
+  if (costs.row_sweep <= std::min(costs.marked_lines, costs.sparse_sets)) {
     return count_by_row_sweep(marks, scratch);
   }
-  return count_by_sparse_sets(marks, ways, scratch);
+  if (costs.marked_lines <= costs.sparse_sets) return count_by_marked_lines(marks, scratch);
+  return count_by_sparse_sets(marks, costs.ways, scratch);
 }
 
 }  // namespace freecells

@@ -32,6 +32,10 @@ struct CountScratch {
   std::vector<uint64_t> free_columns;
   std::vector<uint64_t> free_diagonals;
   std::vector<uint64_t> free_antidiagonals;
+  // marked lines: free residues along a column, repeated to its length
+  std::vector<uint64_t> residue_base;
+  std::vector<uint64_t> along_antidiagonals;
+  std::vector<uint64_t> along_diagonals;
   // sparse sets
   std::vector<uint32_t> diagonals;      // D, ascending
   std::vector<uint32_t> antidiagonals;  // A, ascending
@@ -41,6 +45,17 @@ struct CountScratch {
   StepTwoWalks diagonal_walks;
   StepTwoWalks antidiagonal_walks;
 };
+
+// Each method's estimated cost in rough machine steps (cost_model.cpp), kUnusable where a
+// side is too long for it, and the sparse count's cheaper ways.
+constexpr int64_t kUnusable = INT64_MAX;
+struct CountCosts {
+  int64_t row_sweep = kUnusable;
+  int64_t marked_lines = kUnusable;
+  int64_t sparse_sets = kUnusable;
+  SparseWays ways;
+};
+CountCosts estimate_costs(const Marks& marks);
 
 // The number of cells of the board that no piece marks, by the cheapest method.
 int64_t count_free(const Marks& marks, CountScratch& scratch);
@@ -52,5 +67,12 @@ int64_t settled_count(const Marks& marks);
 // The methods on their own, for boards that settled_count leaves to them.
 int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch);
 int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch);
+// Marked lines: the sparse count's |U| in closed form, then each marked column and row counted
+// with bitset windows. Needs W and H of at most kLinesMaxSide.
+constexpr int64_t kLinesMaxSide = int64_t{1} << 24;
+int64_t count_by_marked_lines(const Marks& marks, CountScratch& scratch);
+
+// |U|: the cells whose two residues are unmarked (sparse.cpp).
+int64_t count_residue_free_cells(const Marks& marks, CountScratch& scratch);
 
 }  // namespace freecells

@@ -23,7 +23,7 @@ int64_t count_in_cyclic_window(const std::vector<uint32_t>& sorted, int64_t peri
          count_below(sorted, end - period);
 }
 
-void StepTwoWalks::build(const MarkSet& set, int64_t modulus) {
+void StepTwoWalks::build(const MarkSet& set, int64_t modulus, bool tables) {
   q_ = modulus;
   odd_ = modulus % 2 == 1;
   period_ = odd_ ? modulus : modulus / 2;
@@ -31,6 +31,17 @@ void StepTwoWalks::build(const MarkSet& set, int64_t modulus) {
   keys_[1].clear();
   set.for_each([&](uint32_t s) { keys_[orbit(s)].push_back(static_cast<uint32_t>(key(s))); });
   for (auto& keys : keys_) std::sort(keys.begin(), keys.end());
+  tabled_ = tables && tabled_for(q_, static_cast<int64_t>(keys_[0].size() + keys_[1].size()));
+  if (!tabled_) return;
+  key_of_.resize(static_cast<std::size_t>(q_));
+  for (int64_t v = 0; v < q_; ++v)
+    key_of_[static_cast<std::size_t>(v)] = static_cast<uint32_t>(key(v));
+  for (int o = 0; o < 2; ++o) {
+    std::vector<uint32_t>& below = below_[o];
+    below.assign(static_cast<std::size_t>(period_) + 1, 0);
+    for (const uint32_t k : keys_[o]) ++below[k + 1];
+    for (std::size_t k = 1; k < below.size(); ++k) below[k] += below[k - 1];
+  }
 }
 
 }  // namespace freecells

@@ -37,14 +37,40 @@ inline int64_t count_along(const std::vector<uint32_t>& sorted, int64_t period, 
 // (mod P). A walk of length L thus meets the members whose keys lie along key(s0), ...,
 // key(s0) + L - 1 mod P. Build O(|S| log |S|); count O(log |S|). For membership of single
 // residues, see sets/membership.hpp.
+//
+// Where the period is small (at most kTableLimit) and not much larger than the set, the
+// walks keep tables instead: each residue's key, and for each orbit how many member keys lie
+// below each key, so that a count is two or three table reads. This is what makes narrow,
+// very tall boards fast: there a marked column meets every r in D in a walk of about H / W
+// steps. Build O(P + |S| log |S|) then; count O(1).
 class StepTwoWalks {
  public:
-  void build(const MarkSet& set, int64_t modulus);
+  // `tables` false keeps the binary searches even where tables would pay (for tests).
+  void build(const MarkSet& set, int64_t modulus, bool tables = true);
 
   // #{j in [0, length) : (s0 + 2j) mod q in S}, for 0 <= s0 < q and length >= 0.
   int64_t count(int64_t s0, int64_t length) const {
     assert(0 <= s0 && s0 < q_ && length >= 0);
-    return count_along(keys_[orbit(s0)], period_, key(s0), length);
+    if (!tabled_) return count_along(keys_[orbit(s0)], period_, key(s0), length);
+    const std::vector<uint32_t>& below = below_[orbit(s0)];
+    const int64_t start = key_of_[static_cast<std::size_t>(s0)];
+    const int64_t members = below[static_cast<std::size_t>(period_)];
+    const int64_t end = start + length % period_;
+    const int64_t in_window = end <= period_ ? below[static_cast<std::size_t>(end)] -
+                                                   below[static_cast<std::size_t>(start)]
+                                             : members - below[static_cast<std::size_t>(start)] +
+                                                   below[static_cast<std::size_t>(end - period_)];
+    return members * (length / period_) + in_window;
+  }
+
+  static constexpr int64_t kTableLimit = int64_t{1} << 18;
+
+  // Whether walks mod `modulus` over a set of `members` members count by tables: a small
+  // period, and not much larger than the set (a case with one piece on a wide board builds
+  // none), so that the tables cost no more than the walks they serve.
+  static bool tabled_for(int64_t modulus, int64_t members) {
+    const int64_t period = modulus % 2 == 1 ? modulus : modulus / 2;
+    return period <= kTableLimit && period <= 64 * (members + 1);
   }
 
  private:
@@ -55,6 +81,9 @@ class StepTwoWalks {
   int64_t period_ = 1;
   bool odd_ = true;
   std::vector<uint32_t> keys_[2];  // sorted keys of each orbit's members
+  bool tabled_ = false;
+  std::vector<uint32_t> key_of_;    // key(s) for s in [0, q), when tabled_
+  std::vector<uint32_t> below_[2];  // #{member keys of the orbit < k} for k in [0, P]
 };
 
 }  // namespace freecells

@@ -10,52 +10,10 @@
 // tests/board_shapes_test.cpp (widths around multiples of 64, one to three rows).
 #include <bit>
 
+#include "board/count/bit_windows.hpp"
 #include "board/count/count.hpp"
 
 namespace freecells {
-
-namespace {
-
-std::size_t words_for(int64_t bits) { return static_cast<std::size_t>((bits + 63) / 64); }
-
-// Bits [0, count) set, plus one spare zero word so that windows may read one word past.
-void fill_ones(std::vector<uint64_t>& bits, int64_t count) {
-  bits.assign(words_for(count) + 1, 0);
-  for (int64_t i = 0; i < count / 64; ++i) bits[static_cast<std::size_t>(i)] = ~uint64_t{0};
-  if (count % 64) bits[static_cast<std::size_t>(count / 64)] = (uint64_t{1} << (count % 64)) - 1;
-}
-
-void clear_bit(std::vector<uint64_t>& bits, int64_t i) {
-  bits[static_cast<std::size_t>(i >> 6)] &= ~(uint64_t{1} << (i & 63));
-}
-
-// The free residues mod `modulus`, stored twice: bit r and bit r + modulus.
-void build_doubled(std::vector<uint64_t>& bits, const MarkSet& marked, int64_t modulus) {
-  fill_ones(bits, 2 * modulus);
-  marked.for_each([&](uint32_t r) {
-    clear_bit(bits, r);
-    clear_bit(bits, r + modulus);
-  });
-}
-
-// Reads 64-bit windows of a bitset that all start at the same bit within their word:
-// word i of the window starting at bit `start` is at(i).
-class Windows {
- public:
-  Windows(const std::vector<uint64_t>& bits, int64_t start)
-      : words_(bits.data() + (start >> 6)), shift_(static_cast<unsigned>(start & 63)) {}
-
-  uint64_t at(std::size_t i) const {
-    // Shifting the high word in two steps keeps the shift below 64 when shift_ is 0.
-    return (words_[i] >> shift_) | ((words_[i + 1] << 1) << (63 - shift_));
-  }
-
- private:
-  const uint64_t* words_;
-  unsigned shift_;
-};
-
-}  // namespace
 
 // Kept out of line: inlined into the case loop, its word loop compiles to slower code.
 [[gnu::noinline]] int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch) {
@@ -64,8 +22,8 @@ class Windows {
   if (marks.rows.size() == h) return 0;
   fill_ones(scratch.free_columns, w);
   marks.columns.for_each([&](uint32_t x) { clear_bit(scratch.free_columns, x); });
-  build_doubled(scratch.free_diagonals, marks.diagonals, w + 1);
-  build_doubled(scratch.free_antidiagonals, marks.antidiagonals, w - 1);
+  build_free_residues(scratch.free_diagonals, marks.diagonals, w + 1, 2 * (w + 1));
+  build_free_residues(scratch.free_antidiagonals, marks.antidiagonals, w - 1, 2 * (w - 1));
 
   const std::size_t row_words = words_for(w);
   int64_t free = 0;

@@ -26,15 +26,20 @@ class SparseCount {
   SparseCount(const Marks& marks, CountScratch& s)
       : m_(marks), s_(s), w_(marks.width), h_(marks.height), q1_(w_ + 1), q2_(w_ - 1) {}
 
-  int64_t count(const SparseWays& ways) {
+  // |U| alone, for the marked-lines count.
+  int64_t residue_free_cells() {
     m_.diagonals.sorted(s_.diagonals);
     m_.antidiagonals.sorted(s_.antidiagonals);
+    s_.on_antidiagonals.build(m_.antidiagonals);
+    s_.antidiagonal_walks.build(m_.antidiagonals, q2_);
+    return unmarked_residue_cells();
+  }
+
+  int64_t count(const SparseWays& ways) {
+    int64_t free = residue_free_cells();
     s_.on_columns.build(m_.columns);
     s_.on_diagonals.build(m_.diagonals);
-    s_.on_antidiagonals.build(m_.antidiagonals);
     s_.diagonal_walks.build(m_.diagonals, q1_);
-    s_.antidiagonal_walks.build(m_.antidiagonals, q2_);
-    int64_t free = unmarked_residue_cells();
     m_.columns.for_each([&](uint32_t c) {
       const int64_t x = int64_t{c} + 1;
       free -= ways.columns_cell_by_cell            ? column_cell_by_cell(x)
@@ -198,6 +203,10 @@ class SparseCount {
 
 int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch) {
   return SparseCount(marks, scratch).count(ways);
+}
+
+int64_t count_residue_free_cells(const Marks& marks, CountScratch& scratch) {
+  return SparseCount(marks, scratch).residue_free_cells();
 }
 
 }  // namespace freecells

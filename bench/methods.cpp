@@ -1,0 +1,53 @@
+// freecells_methods W H K [SEED]: one random board (pieces drawn as freecells_gen draws them),
+// counted by every method that can run it; prints each method's estimated cost (the cost
+// model's units), its time, and nanoseconds per unit. The cost model's constants come from
+// these ratios: re-measure with bench/calibrate.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "board/count/count.hpp"
+#include "board/set_board.hpp"
+
+int main(int argc, char** argv) {
+  using namespace freecells;
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: freecells_methods W H K [SEED]\n");
+    return 2;
+  }
+  const auto w = static_cast<int32_t>(std::atol(argv[1])),
+             h = static_cast<int32_t>(std::atol(argv[2]));
+  const int64_t k = std::atoll(argv[3]);
+  std::mt19937_64 rng(argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1);
+  std::uniform_int_distribution<int64_t> column(1, w), row(1, h);
+  SetBoard board;
+  board.reset(w, h);
+  for (int64_t j = 0; j < k; ++j) {
+    const auto x = static_cast<int32_t>(column(rng));
+    board.mark(x, static_cast<int32_t>(row(rng)));
+  }
+  const Marks& marks = board.marks();
+  if (settled_count(marks) >= 0) return std::puts("settled"), 0;
+  const CountCosts costs = estimate_costs(marks);
+  CountScratch scratch;
+  const auto time = [&](const char* name, int64_t units, auto&& count) {
+    if (units == kUnusable || units > 20'000'000'000) {
+      std::printf("%-13s %14s\n", name, "-");
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const int64_t free = count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-13s %14lld units %9.4f s %7.3f ns/unit  free %lld\n", name,
+                static_cast<long long>(units), seconds, seconds * 1e9 / static_cast<double>(units),
+                static_cast<long long>(free));
+  };
+  std::printf("%d x %d, K = %lld\n", w, h, static_cast<long long>(k));
+  time("row sweep", costs.row_sweep, [&] { return count_by_row_sweep(marks, scratch); });
+  time("marked lines", costs.marked_lines, [&] { return count_by_marked_lines(marks, scratch); });
+  time("sparse", costs.sparse_sets,
+       [&] { return count_by_sparse_sets(marks, costs.ways, scratch); });
+  return 0;
+}

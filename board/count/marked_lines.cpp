@@ -1,0 +1,80 @@
+// Marked lines: with U the cells whose two residues are unmarked,
+//   free = |U| - sum over x in C of |U in column x| - sum over y in R of |U in row y, off C|,
+// |U| in closed form (sparse.cpp), and each marked line counted as the row sweep counts a
+// row: an AND of bitset windows and a popcount.
+//
+// Along row y, x = 1..W walks both residues upwards from (2 - y) mod (W+1) and y mod (W-1),
+// so the row reads windows of the doubled free-residue bitsets, as in row_sweep.cpp. Down
+// column x, y = 1..H walks the antidiagonal residue upwards from x mod (W-1) and the diagonal
+// residue downwards from x; its negation -(x - y + 1) mod (W+1) rises from (W+1) - x. So the
+// column reads windows of two bitsets of length W + H that repeat the free residues (and
+// the free negated residues) with their periods.
+//
+// Cost O(K log K) for |U|, plus (|C| H + |R| W) / 64 word operations, plus O((W + H) / 64)
+// to build the bitsets. Memory O(W + H) bits. Worth it where the sparse count's pair passes
+// cost more, on boards up to about 64 K on a side.
+//
+// Tested: forced on every board of tests/board_test.cpp and tests/board_shapes_test.cpp with
+// sides up to kLinesMaxSide where its cost is small; fuzz/board_fuzz.cpp.
+#include <bit>
+
+#include "board/count/bit_windows.hpp"
+#include "board/count/count.hpp"
+#include "board/residue.hpp"
+
+namespace freecells {
+
+namespace {
+
+// Bits [0, length) repeating the free residues mod `modulus` (negated when asked).
+void build_along(std::vector<uint64_t>& out, std::vector<uint64_t>& base, const MarkSet& marked,
+                 int64_t modulus, int64_t length, bool negated) {
+  build_free_residues(base, marked, modulus, modulus + 128, negated);
+  extend_periodically(out, base, modulus, length);
+}
+
+}  // namespace
+
+[[gnu::noinline]] int64_t count_by_marked_lines(const Marks& marks, CountScratch& scratch) {
+  const int64_t w = marks.width, h = marks.height, q1 = w + 1, q2 = w - 1;
+  int64_t free = count_residue_free_cells(marks, scratch);
+
+  if (marks.rows.size() != 0) {
+    fill_ones(scratch.free_columns, w);
+    marks.columns.for_each([&](uint32_t x) { clear_bit(scratch.free_columns, x); });
+    build_free_residues(scratch.free_diagonals, marks.diagonals, q1, 2 * q1);
+    build_free_residues(scratch.free_antidiagonals, marks.antidiagonals, q2, 2 * q2);
+    const std::size_t row_words = words_for(w);
+    const uint64_t* columns = scratch.free_columns.data();
+    marks.rows.for_each([&](uint32_t r) {
+      const int64_t y = int64_t{r} + 1;
+      const Windows diagonals(scratch.free_diagonals, residue(2 - y, q1));
+      const Windows antidiagonals(scratch.free_antidiagonals, y % q2);
+      for (std::size_t i = 0; i < row_words; ++i) {
+        // free_columns is zero past bit W, which trims the last word of the row.
+        free -= std::popcount(columns[i] & diagonals.at(i) & antidiagonals.at(i));
+      }
+    });
+  }
+
+  if (marks.columns.size() != 0) {
+    // Windows start below the period and run H bits.
+    build_along(scratch.along_antidiagonals, scratch.residue_base, marks.antidiagonals, q2, q2 + h,
+                false);
+    build_along(scratch.along_diagonals, scratch.residue_base, marks.diagonals, q1, q1 + h, true);
+    const std::size_t full_words = static_cast<std::size_t>(h / 64);
+    const uint64_t last_mask = (uint64_t{1} << (h % 64)) - 1;  // h % 64 bits of a last word
+    marks.columns.for_each([&](uint32_t c) {
+      const int64_t x = int64_t{c} + 1;
+      const Windows antidiagonals(scratch.along_antidiagonals, x % q2);
+      const Windows diagonals(scratch.along_diagonals, q1 - x);
+      for (std::size_t i = 0; i < full_words; ++i) {
+        free -= std::popcount(antidiagonals.at(i) & diagonals.at(i));
+      }
+      free -= std::popcount(antidiagonals.at(full_words) & diagonals.at(full_words) & last_mask);
+    });
+  }
+  return free;
+}
+
+}  // namespace freecells
