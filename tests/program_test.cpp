@@ -59,6 +59,11 @@ TEST(Program, CaseStreams) {
        "freecells: stdin:1:6: case 1: expected header K, found a line feed (byte 5)\n"},
       {"decimal point", "3.0 3 0", "", 1,
        "freecells: stdin:1:2: case 1: expected header H, found '.' (byte 1)\n"},
+      // ':' follows '9' and DEL follows '~': the edges of the digit and printable ranges.
+      {"the byte after the digits", "3 3 0 : 0 0", "10\n", 1,
+       "freecells: stdin:1:7: case 2: expected header W, found ':' (byte 6)\n"},
+      {"the byte after the printable ones", "3 3 0 \x7f 0 0", "10\n", 1,
+       "freecells: stdin:1:7: case 2: expected header W, found byte 0x7f (byte 6)\n"},
       {"too large", "3 3 0 2147483648 1 0", "10\n", 1,
        "freecells: stdin:1:7: case 2: expected header W, found 2147483648 (outside "
        "-2147483648..2147483647) (byte 6)\n"},
@@ -152,6 +157,15 @@ std::pair<std::string, int> shell(const std::string& command) {
   char block[4096];
   for (std::size_t n; (n = fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
   return {out, pclose(pipe)};
+}
+
+// Standard input that cannot be read (a directory): status 1 and the reason.
+TEST(Program, ReadErrorIsReported) {
+  const auto [out, status] =
+      shell(std::string("'") + FREECELLS_BINARY + "' < / 2>&1; echo \"status $?\"");
+  EXPECT_EQ(out,
+            "freecells: stdin:1:1: case 1: expected header W, found a read error: Is a directory "
+            "(byte 0)\nstatus 1\n");
 }
 
 // Nothing after the terminating header is read, also for the next reader of the same input:

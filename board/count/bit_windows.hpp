@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/count/word_loops.hpp"
 #include "board/sets/mark_set.hpp"
 
 namespace freecells {
@@ -54,6 +55,15 @@ class Windows {
   const uint64_t* words_;
   unsigned shift_;
 };
+
+// The number of bits set in all of words [0, n) of `a`, the window of `b` from bit b_start
+// and the window of `c` from bit c_start (each with a spare word past the window).
+inline int64_t count_in_all(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b,
+                            int64_t b_start, const std::vector<uint64_t>& c, int64_t c_start,
+                            std::size_t n) {
+  return count_common(a.data(), b.data() + (b_start >> 6), static_cast<unsigned>(b_start & 63),
+                      c.data() + (c_start >> 6), static_cast<unsigned>(c_start & 63), n);
+}
 
 // Bits [0, length) of `out` (plus spare words) with bit i = bit (i mod period) of `base`,
 // which must hold bits [0, period + 128) with that same pattern.

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "board/count/count.hpp"
+#include "board/count/word_loops.hpp"
 
 namespace freecells {
 
@@ -15,27 +16,32 @@ namespace {
 // which caps its memory at a few MB.
 constexpr int64_t kSweepMaxWidth = int64_t{1} << 24;
 
-// Units are rough machine steps of the sparse count: a set look-up costs kLookup, a binary
-// search (a walk longer than one step) kSearch, and a bitset word of the row sweep or the
-// marked lines (three windows of a few hundred KB, an AND and a popcount) kWord.
+// Units are rough machine steps of the sparse count: a set look-up costs kLookup and a binary
+// search (a walk longer than one step, without tables) kSearch. A bitset word of the row
+// sweep or the marked lines (three windows, an AND and a popcount) costs word_cost(): 4 with
+// the portable word loop, 1 with the vector one (word_loops.hpp), which does 8 words a step.
 // Measured with bench/calibrate (freecells_methods on a range of shapes), which prints each
-// method's time per unit: with these constants the three methods cost 1-3.5 ns per unit on
-// the 2-core EPYC machines, and a long-walk sparse count about 3 ns (hence kSearch).
+// method's time per unit: with these constants every method costs about 0.05-0.6 ns a unit on
+// the 2-core EPYC machines with the vector loop, and 0.1-0.6 ns with the portable one.
 constexpr int64_t kLookup = 4;
 constexpr int64_t kSearch = 72;
-constexpr int64_t kWord = 4;
+
+int64_t word_cost() {
+  static const int64_t cost = word_loops::vector_available() ? 1 : 4;
+  return cost;
+}
 
 int64_t sweep_cost(const Marks& m) {
   if (m.width > kSweepMaxWidth) return kUnusable;
   const int64_t free_rows = m.height - m.rows.size();
-  return m.height * kLookup + kWord * (free_rows * (m.width / 64 + 1) + m.width / 8);
+  return m.height * kLookup + word_cost() * (free_rows * (m.width / 64 + 1) + m.width / 8);
 }
 
 int64_t lines_cost(const Marks& m) {
   if (m.width > kLinesMaxSide || m.height > kLinesMaxSide) return kUnusable;
   const int64_t setup = (m.diagonals.size() + m.antidiagonals.size()) * kSearch;
-  return setup + kWord * (m.rows.size() * (m.width / 64 + 1) +
-                          m.columns.size() * (m.height / 64 + 1) + (m.width + m.height) / 16);
+  return setup + word_cost() * (m.rows.size() * (m.width / 64 + 1) +
+                                m.columns.size() * (m.height / 64 + 1) + (m.width + m.height) / 16);
 }
 
 // Fills in the cheaper way for columns and rows, and returns the sparse count's cost.

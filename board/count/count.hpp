@@ -36,6 +36,7 @@ struct CountScratch {
   std::vector<uint64_t> residue_base;
   std::vector<uint64_t> along_antidiagonals;
   std::vector<uint64_t> along_diagonals;
+  std::vector<uint64_t> column_cells;
   // sparse sets
   std::vector<uint32_t> diagonals;      // D, ascending
   std::vector<uint32_t> antidiagonals;  // A, ascending

@@ -16,8 +16,6 @@
 //
 // Tested: forced on every board of tests/board_test.cpp and tests/board_shapes_test.cpp with
 // sides up to kLinesMaxSide where its cost is small; fuzz/board_fuzz.cpp.
-#include <bit>
-
 #include "board/count/bit_windows.hpp"
 #include "board/count/count.hpp"
 #include "board/residue.hpp"
@@ -45,15 +43,11 @@ void build_along(std::vector<uint64_t>& out, std::vector<uint64_t>& base, const 
     build_free_residues(scratch.free_diagonals, marks.diagonals, q1, 2 * q1);
     build_free_residues(scratch.free_antidiagonals, marks.antidiagonals, q2, 2 * q2);
     const std::size_t row_words = words_for(w);
-    const uint64_t* columns = scratch.free_columns.data();
     marks.rows.for_each([&](uint32_t r) {
       const int64_t y = int64_t{r} + 1;
-      const Windows diagonals(scratch.free_diagonals, residue(2 - y, q1));
-      const Windows antidiagonals(scratch.free_antidiagonals, y % q2);
-      for (std::size_t i = 0; i < row_words; ++i) {
-        // free_columns is zero past bit W, which trims the last word of the row.
-        free -= std::popcount(columns[i] & diagonals.at(i) & antidiagonals.at(i));
-      }
+      // free_columns is zero past bit W, which trims the last word of the row.
+      free -= count_in_all(scratch.free_columns, scratch.free_diagonals, residue(2 - y, q1),
+                           scratch.free_antidiagonals, y % q2, row_words);
     });
   }
 
@@ -62,16 +56,11 @@ void build_along(std::vector<uint64_t>& out, std::vector<uint64_t>& base, const 
     build_along(scratch.along_antidiagonals, scratch.residue_base, marks.antidiagonals, q2, q2 + h,
                 false);
     build_along(scratch.along_diagonals, scratch.residue_base, marks.diagonals, q1, q1 + h, true);
-    const std::size_t full_words = static_cast<std::size_t>(h / 64);
-    const uint64_t last_mask = (uint64_t{1} << (h % 64)) - 1;  // h % 64 bits of a last word
+    fill_ones(scratch.column_cells, h);  // zero past bit H, which trims a column's last word
     marks.columns.for_each([&](uint32_t c) {
       const int64_t x = int64_t{c} + 1;
-      const Windows antidiagonals(scratch.along_antidiagonals, x % q2);
-      const Windows diagonals(scratch.along_diagonals, q1 - x);
-      for (std::size_t i = 0; i < full_words; ++i) {
-        free -= std::popcount(antidiagonals.at(i) & diagonals.at(i));
-      }
-      free -= std::popcount(antidiagonals.at(full_words) & diagonals.at(full_words) & last_mask);
+      free -= count_in_all(scratch.column_cells, scratch.along_antidiagonals, x % q2,
+                           scratch.along_diagonals, q1 - x, words_for(h));
     });
   }
   return free;

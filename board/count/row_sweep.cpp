@@ -8,8 +8,6 @@
 //
 // Tested: forced on every board where its cost is small, in tests/board_test.cpp and
 // tests/board_shapes_test.cpp (widths around multiples of 64, one to three rows).
-#include <bit>
-
 #include "board/count/bit_windows.hpp"
 #include "board/count/count.hpp"
 
@@ -32,13 +30,9 @@ namespace freecells {
   int64_t antidiagonal_start = 1 % (w - 1);
   for (int64_t y = 1; y <= h; ++y) {
     if (!marks.rows.contains(static_cast<uint32_t>(y - 1))) {
-      const uint64_t* columns = scratch.free_columns.data();
-      const Windows diagonals(scratch.free_diagonals, diagonal_start);
-      const Windows antidiagonals(scratch.free_antidiagonals, antidiagonal_start);
-      for (std::size_t i = 0; i < row_words; ++i) {
-        // free_columns is zero past bit W, which trims the last word of the row.
-        free += std::popcount(columns[i] & diagonals.at(i) & antidiagonals.at(i));
-      }
+      // free_columns is zero past bit W, which trims the last word of the row.
+      free += count_in_all(scratch.free_columns, scratch.free_diagonals, diagonal_start,
+                           scratch.free_antidiagonals, antidiagonal_start, row_words);
     }
     diagonal_start = diagonal_start == 0 ? w : diagonal_start - 1;
     antidiagonal_start = antidiagonal_start + 1 == w - 1 ? 0 : antidiagonal_start + 1;

@@ -1,0 +1,61 @@
+#include "board/count/word_loops.hpp"
+
+#include <bit>
+
+namespace freecells {
+
+namespace {
+
+// The loop itself, inlined into each copy so that each is compiled for its own target.
+// Shifting the high word in two steps keeps the shift below 64 when the shift is 0.
+[[gnu::always_inline]] inline int64_t common_words(const uint64_t* a, const uint64_t* b,
+                                                   unsigned b_shift, const uint64_t* c,
+                                                   unsigned c_shift, std::size_t n) {
+  int64_t count = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const uint64_t bw = (b[i] >> b_shift) | ((b[i + 1] << 1) << (63 - b_shift));
+    const uint64_t cw = (c[i] >> c_shift) | ((c[i + 1] << 1) << (63 - c_shift));
+    count += std::popcount(a[i] & bw & cw);
+  }
+  return count;
+}
+
+}  // namespace
+
+namespace word_loops {
+
+int64_t portable(const uint64_t* a, const uint64_t* b, unsigned b_shift, const uint64_t* c,
+                 unsigned c_shift, std::size_t n) {
+  return common_words(a, b, b_shift, c, c_shift, n);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+[[gnu::target("avx512f,avx512bw,avx512vl,avx512vpopcntdq,popcnt")]] int64_t vector(
+    const uint64_t* a, const uint64_t* b, unsigned b_shift, const uint64_t* c, unsigned c_shift,
+    std::size_t n) {
+  return common_words(a, b, b_shift, c, c_shift, n);
+}
+
+bool vector_available() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+}
+#else
+int64_t vector(const uint64_t* a, const uint64_t* b, unsigned b_shift, const uint64_t* c,
+               unsigned c_shift, std::size_t n) {
+  return common_words(a, b, b_shift, c, c_shift, n);
+}
+
+bool vector_available() { return false; }
+#endif
+
+}  // namespace word_loops
+
+int64_t count_common(const uint64_t* a, const uint64_t* b, unsigned b_shift, const uint64_t* c,
+                     unsigned c_shift, std::size_t n) {
+  static const auto loop =
+      word_loops::vector_available() ? word_loops::vector : word_loops::portable;
+  return loop(a, b, b_shift, c, c_shift, n);
+}
+
+}  // namespace freecells

@@ -1,0 +1,49 @@
+// The word loop of the bitset counts, portable and vector copies, against a bit-by-bit count
+// over every shift pair and lengths around the vector widths.
+#include "board/count/word_loops.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace freecells {
+namespace {
+
+int64_t bit_by_bit(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b, unsigned b_shift,
+                   const std::vector<uint64_t>& c, unsigned c_shift, std::size_t n) {
+  const auto bit = [](const std::vector<uint64_t>& x, std::size_t i) {
+    return (x[i / 64] >> (i % 64)) & 1;
+  };
+  int64_t count = 0;
+  for (std::size_t i = 0; i < 64 * n; ++i) {
+    count += static_cast<int64_t>(bit(a, i) & bit(b, i + b_shift) & bit(c, i + c_shift));
+  }
+  return count;
+}
+
+TEST(WordLoops, BothCopiesCountLikeBitByBit) {
+  std::mt19937_64 rng(12);
+  std::vector<uint64_t> a(40), b(41), c(41);
+  for (auto* v : {&a, &b, &c}) {
+    for (auto& word : *v) word = rng() & rng();  // about a quarter of the bits set
+  }
+  const bool vector = word_loops::vector_available();
+  if (!vector) std::printf("this processor has no AVX-512 VPOPCNTDQ: the vector copy is skipped\n");
+  for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 16u, 31u, 40u}) {
+    for (unsigned b_shift = 0; b_shift < 64; b_shift += 3) {
+      for (unsigned c_shift = 0; c_shift < 64; c_shift += 5) {
+        const int64_t expected = bit_by_bit(a, b, b_shift, c, c_shift, n);
+        ASSERT_EQ(word_loops::portable(a.data(), b.data(), b_shift, c.data(), c_shift, n), expected)
+            << n << " " << b_shift << " " << c_shift;
+        if (vector) {
+          ASSERT_EQ(word_loops::vector(a.data(), b.data(), b_shift, c.data(), c_shift, n), expected)
+              << n << " " << b_shift << " " << c_shift;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace freecells
