@@ -1,6 +1,7 @@
 // freecells_methods W H K [SEED]: one random board (pieces drawn as freecells_gen draws them),
-// counted by every method that can run it; prints each method's estimated cost (the cost
-// model's units), its time, and nanoseconds per unit. The cost model's constants come from
+// counted by the row sweep and by the sparse count with the ways the cost model picks;
+// prints each one's estimated cost (the cost model's units), its time, and nanoseconds per
+// unit. The cost model's constants come from
 // these ratios: re-measure with bench/calibrate.
 #include <chrono>
 #include <cstdio>
@@ -44,9 +45,12 @@ int main(int argc, char** argv) {
                 static_cast<long long>(units), seconds, seconds * 1e9 / static_cast<double>(units),
                 static_cast<long long>(free));
   };
-  std::printf("%d x %d, K = %lld\n", w, h, static_cast<long long>(k));
+  static const char* const column_ways[] = {"by cells", "through D", "through A", "by windows"};
+  static const char* const row_ways[] = {"by cells", "by residues", "by windows"};
+  std::printf("%d x %d, K = %lld (sparse: columns %s, rows %s)\n", w, h, static_cast<long long>(k),
+              column_ways[static_cast<int>(costs.ways.columns)],
+              row_ways[static_cast<int>(costs.ways.rows)]);
   time("row sweep", costs.row_sweep, [&] { return count_by_row_sweep(marks, scratch); });
-  time("marked lines", costs.marked_lines, [&] { return count_by_marked_lines(marks, scratch); });
   time("sparse", costs.sparse_sets,
        [&] { return count_by_sparse_sets(marks, costs.ways, scratch); });
   return 0;

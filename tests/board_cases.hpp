@@ -40,7 +40,7 @@ struct BoardCase {
 // One way to count a case: the product's Board, the set board's own choice, or one counting
 // method forced on the set board.
 struct NamedPlan {
-  enum Method { product, automatic, row_sweep, marked_lines, sparse_sets };
+  enum Method { product, automatic, row_sweep, sparse_sets };
   std::string name;
   Method method;
   SparseWays ways{};
@@ -49,20 +49,20 @@ struct NamedPlan {
 inline std::vector<NamedPlan> every_plan() {
   std::vector<NamedPlan> plans = {{"product board", NamedPlan::product},
                                   {"set board", NamedPlan::automatic},
-                                  {"row sweep", NamedPlan::row_sweep},
-                                  {"marked lines", NamedPlan::marked_lines}};
-  for (const bool columns_cells : {false, true}) {
-    for (const bool through_a : {false, true}) {
-      if (columns_cells && through_a) continue;  // the two column ways by cells are one way
-      for (const bool rows_cells : {false, true}) {
-        plans.push_back({std::string("sparse, columns ") +
-                             (columns_cells ? "by cells"
-                              : through_a   ? "through A"
-                                            : "through D") +
-                             ", rows " + (rows_cells ? "by cells" : "by residues"),
-                         NamedPlan::sparse_sets,
-                         {columns_cells, through_a, rows_cells}});
-      }
+                                  {"row sweep", NamedPlan::row_sweep}};
+  const std::pair<ColumnWay, const char*> column_ways[] = {
+      {ColumnWay::cell_by_cell, "by cells"},
+      {ColumnWay::through_diagonals, "through D"},
+      {ColumnWay::through_antidiagonals, "through A"},
+      {ColumnWay::by_windows, "by windows"}};
+  const std::pair<RowWay, const char*> row_ways[] = {{RowWay::cell_by_cell, "by cells"},
+                                                     {RowWay::by_residues, "by residues"},
+                                                     {RowWay::by_windows, "by windows"}};
+  for (const auto& [column_way, column_name] : column_ways) {
+    for (const auto& [row_way, row_name] : row_ways) {
+      plans.push_back({std::string("sparse, columns ") + column_name + ", rows " + row_name,
+                       NamedPlan::sparse_sets,
+                       {column_way, row_way}});
     }
   }
   return plans;
@@ -79,11 +79,15 @@ inline bool affordable(const NamedPlan& plan, const BoardCase& c) {
       return true;
     case NamedPlan::row_sweep:
       return h * (w / 64 + 2) <= kBudget;
-    case NamedPlan::marked_lines:
-      return w <= kLinesMaxSide && h <= kLinesMaxSide && k * (h + w) / 64 + (w + h) / 64 <= kBudget;
-    case NamedPlan::sparse_sets:
-      return (!plan.ways.columns_cell_by_cell || k * h <= kBudget) &&
-             (!plan.ways.rows_cell_by_cell || k * w <= kBudget);
+    case NamedPlan::sparse_sets: {
+      const ColumnWay columns = plan.ways.columns;
+      const RowWay rows = plan.ways.rows;
+      return (columns != ColumnWay::cell_by_cell || k * h <= kBudget) &&
+             (columns != ColumnWay::by_windows || (h <= kWindowsMaxSide && w <= kWindowsMaxSide &&
+                                                   (k + 4) * (h + w) / 64 <= kBudget)) &&
+             (rows != RowWay::cell_by_cell || k * w <= kBudget) &&
+             (rows != RowWay::by_windows || (w <= kWindowsMaxSide && (k + 4) * w / 64 <= kBudget));
+    }
   }
   return false;
 }
@@ -107,9 +111,6 @@ class PlanRunner {
       switch (plan.method) {
         case NamedPlan::row_sweep:
           free = count_by_row_sweep(marks, scratch_);
-          break;
-        case NamedPlan::marked_lines:
-          free = count_by_marked_lines(marks, scratch_);
           break;
         case NamedPlan::sparse_sets:
           free = count_by_sparse_sets(marks, plan.ways, scratch_);

@@ -37,13 +37,6 @@ int64_t sweep_cost(const Marks& m) {
   return m.height * kLookup + word_cost() * (free_rows * (m.width / 64 + 1) + m.width / 8);
 }
 
-int64_t lines_cost(const Marks& m) {
-  if (m.width > kLinesMaxSide || m.height > kLinesMaxSide) return kUnusable;
-  const int64_t setup = (m.diagonals.size() + m.antidiagonals.size()) * kSearch;
-  return setup + word_cost() * (m.rows.size() * (m.width / 64 + 1) +
-                                m.columns.size() * (m.height / 64 + 1) + (m.width + m.height) / 16);
-}
-
 // Fills in the cheaper way for columns and rows, and returns the sparse count's cost.
 int64_t plan_sparse(const Marks& m, SparseWays& ways) {
   const int64_t d = m.diagonals.size(), a = m.antidiagonals.size();
@@ -57,23 +50,36 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
   const int64_t through_d = d * walk(m.width - 1, a, m.height > m.width + 1);
   const int64_t through_a = a * walk(m.width + 1, d, m.height > m.width - 1);
   const int64_t column_cells = m.height * 2 * kLookup;
-  const int64_t column = std::min({column_cells, through_d, through_a});
-  ways.columns_cell_by_cell = column == column_cells;
-  ways.columns_through_antidiagonals = through_a < through_d;
+  // Column windows read bitsets of the free residues (W bits) repeated to W + H bits.
+  const int64_t column_windows = m.width <= kWindowsMaxSide && m.height <= kWindowsMaxSide
+                                     ? word_cost() * (m.height / 64 + 1)
+                                     : kUnusable;
+  const int64_t column = std::min({column_cells, through_d, through_a, column_windows});
+  ways.columns = column == column_windows ? ColumnWay::by_windows
+                 : column == column_cells ? ColumnWay::cell_by_cell
+                 : through_a < through_d  ? ColumnWay::through_antidiagonals
+                                          : ColumnWay::through_diagonals;
 
   const int64_t row_residues = (d + 2 * a) * 2 * kLookup;
   const int64_t row_cells = m.width * 3 * kLookup;
-  ways.rows_cell_by_cell = row_cells < row_residues;
+  const int64_t row_windows =
+      m.width <= kWindowsMaxSide ? word_cost() * (m.width / 64 + 1) : kUnusable;
+  const int64_t row = std::min({row_residues, row_cells, row_windows});
+  ways.rows = row == row_windows ? RowWay::by_windows
+              : row == row_cells ? RowWay::cell_by_cell
+                                 : RowWay::by_residues;
 
-  const int64_t setup = (d + a) * kSearch;
+  // Windows first build bitsets over the line's length and the residues.
+  int64_t setup = (d + a) * kSearch;
+  if (ways.columns == ColumnWay::by_windows) setup += word_cost() * (m.width + m.height) / 16;
+  if (ways.rows == RowWay::by_windows) setup += word_cost() * m.width / 16;
   // A set size is at most 2^31 + 1 and a cost per member at most about 2^35 (24 per residue
   // of up to 2^31 values), so a product may pass 2^63: saturate at INT64_MAX / 4, which leaves
   // room to add the three terms.
   const auto product = [](int64_t count, int64_t each) {
     return count != 0 && each > INT64_MAX / 4 / count ? INT64_MAX / 4 : count * each;
   };
-  return setup + product(m.columns.size(), column) +
-         product(m.rows.size(), std::min(row_residues, row_cells));
+  return setup + product(m.columns.size(), column) + product(m.rows.size(), row);
 }
 
 }  // namespace
@@ -91,17 +97,13 @@ CountCosts estimate_costs(const Marks& marks) {
   CountCosts costs;
   costs.sparse_sets = plan_sparse(marks, costs.ways);
   costs.row_sweep = sweep_cost(marks);
-  costs.marked_lines = lines_cost(marks);
   return costs;
 }
 
 int64_t count_free(const Marks& marks, CountScratch& scratch) {
   if (const int64_t settled = settled_count(marks); settled >= 0) return settled;
   const CountCosts costs = estimate_costs(marks);
-  if (costs.row_sweep <= std::min(costs.marked_lines, costs.sparse_sets)) {
-    return count_by_row_sweep(marks, scratch);
-  }
-  if (costs.marked_lines <= costs.sparse_sets) return count_by_marked_lines(marks, scratch);
+  if (costs.row_sweep <= costs.sparse_sets) return count_by_row_sweep(marks, scratch);
   return count_by_sparse_sets(marks, costs.ways, scratch);
 }
 

@@ -18,13 +18,24 @@
 
 namespace freecells {
 
-// How the sparse count treats each marked column and each marked row. Each has two ways;
-// every way gives the same count. The cost model picks one.
-struct SparseWays {
-  bool columns_cell_by_cell = false;           // walk the column's H cells, or count by residue
-  bool columns_through_antidiagonals = false;  // by residue: enumerate A (else D)
-  bool rows_cell_by_cell = false;              // walk the row's W cells, or count by residue
+// How the sparse count treats each marked column and each marked row; every way gives the
+// same count. The cost model picks the cheapest.
+enum class ColumnWay {
+  cell_by_cell,           // walk the column's H cells
+  through_diagonals,      // for each r in D, a walk over A
+  through_antidiagonals,  // for each r in A, a walk over D
+  by_windows,             // AND bitset windows (marked_lines.cpp); needs W, H <= kWindowsMaxSide
 };
+enum class RowWay {
+  cell_by_cell,  // walk the row's W cells
+  by_residues,   // the row's cells on D and on A, looked up in C
+  by_windows,    // AND bitset windows (marked_lines.cpp); needs W <= kWindowsMaxSide
+};
+struct SparseWays {
+  ColumnWay columns = ColumnWay::through_diagonals;
+  RowWay rows = RowWay::by_residues;
+};
+constexpr int64_t kWindowsMaxSide = int64_t{1} << 24;
 
 // Storage reused from case to case so that repeated board sizes allocate nothing.
 struct CountScratch {
@@ -32,7 +43,7 @@ struct CountScratch {
   std::vector<uint64_t> free_columns;
   std::vector<uint64_t> free_diagonals;
   std::vector<uint64_t> free_antidiagonals;
-  // marked lines: free residues along a column, repeated to its length
+  // lines by windows: free residues along a column, repeated to its length
   std::vector<uint64_t> residue_base;
   std::vector<uint64_t> along_antidiagonals;
   std::vector<uint64_t> along_diagonals;
@@ -52,7 +63,6 @@ struct CountScratch {
 constexpr int64_t kUnusable = INT64_MAX;
 struct CountCosts {
   int64_t row_sweep = kUnusable;
-  int64_t marked_lines = kUnusable;
   int64_t sparse_sets = kUnusable;
   SparseWays ways;
 };
@@ -68,12 +78,10 @@ int64_t settled_count(const Marks& marks);
 // The methods on their own, for boards that settled_count leaves to them.
 int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch);
 int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch);
-// Marked lines: the sparse count's |U| in closed form, then each marked column and row counted
-// with bitset windows. Needs W and H of at most kLinesMaxSide.
-constexpr int64_t kLinesMaxSide = int64_t{1} << 24;
-int64_t count_by_marked_lines(const Marks& marks, CountScratch& scratch);
 
-// |U|: the cells whose two residues are unmarked (sparse.cpp).
-int64_t count_residue_free_cells(const Marks& marks, CountScratch& scratch);
+// The sparse count's sums over marked lines by bitset windows (marked_lines.cpp): over the
+// marked columns of |U in column x|, and over the marked rows of |U in row y, off C|.
+int64_t marked_columns_by_windows(const Marks& marks, CountScratch& scratch);
+int64_t marked_rows_by_windows(const Marks& marks, CountScratch& scratch);
 
 }  // namespace freecells

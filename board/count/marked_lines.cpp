@@ -1,7 +1,6 @@
-// Marked lines: with U the cells whose two residues are unmarked,
-//   free = |U| - sum over x in C of |U in column x| - sum over y in R of |U in row y, off C|,
-// |U| in closed form (sparse.cpp), and each marked line counted as the row sweep counts a
-// row: an AND of bitset windows and a popcount.
+// The sparse count's sums over marked lines (sparse.cpp) by bitset windows:
+//   over x in C of |U in column x|, and over y in R of |U in row y, off C|,
+// each line counted as the row sweep counts a row: an AND of bitset windows and a popcount.
 //
 // Along row y, x = 1..W walks both residues upwards from (2 - y) mod (W+1) and y mod (W-1),
 // so the row reads windows of the doubled free-residue bitsets, as in row_sweep.cpp. Down
@@ -10,12 +9,12 @@
 // column reads windows of two bitsets of length W + H that repeat the free residues (and
 // the free negated residues) with their periods.
 //
-// Cost O(K log K) for |U|, plus (|C| H + |R| W) / 64 word operations, plus O((W + H) / 64)
-// to build the bitsets. Memory O(W + H) bits. Worth it where the sparse count's pair passes
-// cost more, on boards up to about 64 K on a side.
+// Cost |C| H / 64 word operations for the columns and |R| W / 64 for the rows, plus
+// O((W + H) / 64) to build the bitsets; memory O(W + H) bits. The cheapest way for a line
+// kind whose lines are short against the pair passes over the residues.
 //
 // Tested: forced on every board of tests/board_test.cpp and tests/board_shapes_test.cpp with
-// sides up to kLinesMaxSide where its cost is small; fuzz/board_fuzz.cpp.
+// sides up to kWindowsMaxSide where its cost is small; fuzz/board_fuzz.cpp.
 #include "board/count/bit_windows.hpp"
 #include "board/count/count.hpp"
 #include "board/residue.hpp"
@@ -33,36 +32,36 @@ void build_along(std::vector<uint64_t>& out, std::vector<uint64_t>& base, const 
 
 }  // namespace
 
-[[gnu::noinline]] int64_t count_by_marked_lines(const Marks& marks, CountScratch& scratch) {
+int64_t marked_rows_by_windows(const Marks& marks, CountScratch& scratch) {
+  const int64_t w = marks.width, q1 = w + 1, q2 = w - 1;
+  fill_ones(scratch.free_columns, w);
+  marks.columns.for_each([&](uint32_t x) { clear_bit(scratch.free_columns, x); });
+  build_free_residues(scratch.free_diagonals, marks.diagonals, q1, 2 * q1);
+  build_free_residues(scratch.free_antidiagonals, marks.antidiagonals, q2, 2 * q2);
+  const std::size_t row_words = words_for(w);
+  int64_t free = 0;
+  marks.rows.for_each([&](uint32_t r) {
+    const int64_t y = int64_t{r} + 1;
+    // free_columns is zero past bit W, which trims the last word of the row.
+    free += count_in_all(scratch.free_columns, scratch.free_diagonals, residue(2 - y, q1),
+                         scratch.free_antidiagonals, y % q2, row_words);
+  });
+  return free;
+}
+
+int64_t marked_columns_by_windows(const Marks& marks, CountScratch& scratch) {
   const int64_t w = marks.width, h = marks.height, q1 = w + 1, q2 = w - 1;
-  int64_t free = count_residue_free_cells(marks, scratch);
-
-  if (marks.rows.size() != 0) {
-    fill_ones(scratch.free_columns, w);
-    marks.columns.for_each([&](uint32_t x) { clear_bit(scratch.free_columns, x); });
-    build_free_residues(scratch.free_diagonals, marks.diagonals, q1, 2 * q1);
-    build_free_residues(scratch.free_antidiagonals, marks.antidiagonals, q2, 2 * q2);
-    const std::size_t row_words = words_for(w);
-    marks.rows.for_each([&](uint32_t r) {
-      const int64_t y = int64_t{r} + 1;
-      // free_columns is zero past bit W, which trims the last word of the row.
-      free -= count_in_all(scratch.free_columns, scratch.free_diagonals, residue(2 - y, q1),
-                           scratch.free_antidiagonals, y % q2, row_words);
-    });
-  }
-
-  if (marks.columns.size() != 0) {
-    // Windows start below the period and run H bits.
-    build_along(scratch.along_antidiagonals, scratch.residue_base, marks.antidiagonals, q2, q2 + h,
-                false);
-    build_along(scratch.along_diagonals, scratch.residue_base, marks.diagonals, q1, q1 + h, true);
-    fill_ones(scratch.column_cells, h);  // zero past bit H, which trims a column's last word
-    marks.columns.for_each([&](uint32_t c) {
-      const int64_t x = int64_t{c} + 1;
-      free -= count_in_all(scratch.column_cells, scratch.along_antidiagonals, x % q2,
-                           scratch.along_diagonals, q1 - x, words_for(h));
-    });
-  }
+  // Windows start below the period and run H bits.
+  build_along(scratch.along_antidiagonals, scratch.residue_base, marks.antidiagonals, q2, q2 + h,
+              false);
+  build_along(scratch.along_diagonals, scratch.residue_base, marks.diagonals, q1, q1 + h, true);
+  fill_ones(scratch.column_cells, h);  // zero past bit H, which trims a column's last word
+  int64_t free = 0;
+  marks.columns.for_each([&](uint32_t c) {
+    const int64_t x = int64_t{c} + 1;
+    free += count_in_all(scratch.column_cells, scratch.along_antidiagonals, x % q2,
+                         scratch.along_diagonals, q1 - x, words_for(h));
+  });
   return free;
 }
 

@@ -26,30 +26,28 @@ class SparseCount {
   SparseCount(const Marks& marks, CountScratch& s)
       : m_(marks), s_(s), w_(marks.width), h_(marks.height), q1_(w_ + 1), q2_(w_ - 1) {}
 
-  // |U| alone, for the marked-lines count.
-  int64_t residue_free_cells() {
+  int64_t count(const SparseWays& ways) {
     m_.diagonals.sorted(s_.diagonals);
     m_.antidiagonals.sorted(s_.antidiagonals);
-    s_.on_antidiagonals.build(m_.antidiagonals);
-    s_.antidiagonal_walks.build(m_.antidiagonals, q2_);
-    return unmarked_residue_cells();
-  }
-
-  int64_t count(const SparseWays& ways) {
-    int64_t free = residue_free_cells();
     s_.on_columns.build(m_.columns);
     s_.on_diagonals.build(m_.diagonals);
+    s_.on_antidiagonals.build(m_.antidiagonals);
     s_.diagonal_walks.build(m_.diagonals, q1_);
-    m_.columns.for_each([&](uint32_t c) {
-      const int64_t x = int64_t{c} + 1;
-      free -= ways.columns_cell_by_cell            ? column_cell_by_cell(x)
-              : ways.columns_through_antidiagonals ? column_through_antidiagonals(x)
-                                                   : column_through_diagonals(x);
-    });
-    m_.rows.for_each([&](uint32_t r) {
-      const int64_t y = int64_t{r} + 1;
-      free -= ways.rows_cell_by_cell ? row_cell_by_cell(y) : row_by_residues(y);
-    });
+    s_.antidiagonal_walks.build(m_.antidiagonals, q2_);
+    int64_t free = unmarked_residue_cells();
+    if (ways.columns == ColumnWay::by_windows) {
+      free -= marked_columns_by_windows(m_, s_);
+    } else {
+      m_.columns.for_each([&](uint32_t c) { free -= column(ways.columns, int64_t{c} + 1); });
+    }
+    if (ways.rows == RowWay::by_windows) {
+      free -= marked_rows_by_windows(m_, s_);
+    } else {
+      m_.rows.for_each([&](uint32_t r) {
+        const int64_t y = int64_t{r} + 1;
+        free -= ways.rows == RowWay::cell_by_cell ? row_cell_by_cell(y) : row_by_residues(y);
+      });
+    }
     return free;
   }
 
@@ -159,6 +157,17 @@ class SparseCount {
     return column_by_residues_without_both(x) + on_both;
   }
 
+  int64_t column(ColumnWay way, int64_t x) const {
+    switch (way) {
+      case ColumnWay::cell_by_cell:
+        return column_cell_by_cell(x);
+      case ColumnWay::through_antidiagonals:
+        return column_through_antidiagonals(x);
+      default:
+        return column_through_diagonals(x);
+    }
+  }
+
   int64_t column_cell_by_cell(int64_t x) const {
     int64_t count = 0;
     for (int64_t y = 1; y <= h_; ++y) count += in_u(x, y);
@@ -203,10 +212,6 @@ class SparseCount {
 
 int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch) {
   return SparseCount(marks, scratch).count(ways);
-}
-
-int64_t count_residue_free_cells(const Marks& marks, CountScratch& scratch) {
-  return SparseCount(marks, scratch).residue_free_cells();
 }
 
 }  // namespace freecells
