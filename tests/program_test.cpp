@@ -64,6 +64,12 @@ TEST(Program, CaseStreams) {
        "freecells: stdin:1:7: case 2: expected header W, found ':' (byte 6)\n"},
       {"the byte after the printable ones", "3 3 0 \x7f 0 0", "10\n", 1,
        "freecells: stdin:1:7: case 2: expected header W, found byte 0x7f (byte 6)\n"},
+      {"the byte after the digits, after digits", "3 3 0 5:5 0", "10\n", 1,
+       "freecells: stdin:1:8: case 2: expected header H, found ':' (byte 7)\n"},
+      {"the first byte with two hex digits", "3 3 0 \x10 0", "10\n", 1,
+       "freecells: stdin:1:7: case 2: expected header W, found byte 0x10 (byte 6)\n"},
+      {"a sign before a space", "3 3 0 3 3 - 1", "10\n", 1,
+       "freecells: stdin:1:12: case 2: expected header K, found a space (byte 11)\n"},
       {"too large", "3 3 0 2147483648 1 0", "10\n", 1,
        "freecells: stdin:1:7: case 2: expected header W, found 2147483648 (outside "
        "-2147483648..2147483647) (byte 6)\n"},
