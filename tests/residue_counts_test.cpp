@@ -9,8 +9,8 @@ namespace freecells {
 namespace {
 
 // Every modulus 2..12 (odd and even), random residue sets, every start and walk length up to
-// three periods, walks counted both by tables and by binary searches; windows checked
-// against a direct count as well.
+// three periods, walks counted both by tables and by binary searches; runs of consecutive
+// residues checked against a direct count as well.
 TEST(ResidueCounts, WindowsAndWalksMatchDirectCounts) {
   std::mt19937 rng(3);
   MarkSet set;
@@ -34,11 +34,10 @@ TEST(ResidueCounts, WindowsAndWalksMatchDirectCounts) {
               << "q " << q << " s0 " << s0 << " length " << length;
           ASSERT_EQ(searched_walks.count(s0, length), direct)
               << "q " << q << " s0 " << s0 << " length " << length << " (searched)";
-          if (length > q) continue;
           direct = 0;
           for (int64_t j = 0; j < length; ++j)
             direct += set.contains(static_cast<uint32_t>((s0 + j) % q));
-          ASSERT_EQ(count_in_cyclic_window(sorted, q, s0, length), direct)
+          ASSERT_EQ(count_along(sorted, q, s0, length), direct)
               << "q " << q << " start " << s0 << " length " << length;
         }
       }

@@ -2,10 +2,9 @@
 //   over x in C of |U in column x|, and over y in R of |U in row y, off C|,
 // each line counted as the row sweep counts a row: an AND of bitset windows and a popcount.
 //
-// Along row y, x = 1..W walks both residues upwards from (2 - y) mod (W+1) and y mod (W-1),
-// so the row reads windows of the doubled free-residue bitsets, as in row_sweep.cpp. Down
-// column x, y = 1..H walks the antidiagonal residue upwards from x mod (W-1) and the diagonal
-// residue downwards from x; its negation -(x - y + 1) mod (W+1) rises from (W+1) - x. So the
+// A row is counted as the row sweep counts one (row_windows.hpp). Down column x, y = 1..H
+// walks the antidiagonal residue upwards from x mod (W-1) and the diagonal residue downwards
+// from x; its negation -(x - y + 1) mod (W+1) rises from (W+1) - x. So the
 // column reads windows of two bitsets of length W + H that repeat the free residues (and
 // the free negated residues) with their periods.
 //
@@ -17,7 +16,7 @@
 // sides up to kWindowsMaxSide where its cost is small; fuzz/board_fuzz.cpp.
 #include "board/count/bit_windows.hpp"
 #include "board/count/count.hpp"
-#include "board/residue.hpp"
+#include "board/count/row_windows.hpp"
 
 namespace freecells {
 
@@ -33,18 +32,11 @@ void build_along(std::vector<uint64_t>& out, std::vector<uint64_t>& base, const 
 }  // namespace
 
 int64_t marked_rows_by_windows(const Marks& marks, CountScratch& scratch) {
-  const int64_t w = marks.width, q1 = w + 1, q2 = w - 1;
-  fill_ones(scratch.free_columns, w);
-  marks.columns.for_each([&](uint32_t x) { clear_bit(scratch.free_columns, x); });
-  build_free_residues(scratch.free_diagonals, marks.diagonals, q1, 2 * q1);
-  build_free_residues(scratch.free_antidiagonals, marks.antidiagonals, q2, 2 * q2);
-  const std::size_t row_words = words_for(w);
+  const RowWindows rows(marks, scratch);
   int64_t free = 0;
   marks.rows.for_each([&](uint32_t r) {
     const int64_t y = int64_t{r} + 1;
-    // free_columns is zero past bit W, which trims the last word of the row.
-    free += count_in_all(scratch.free_columns, scratch.free_diagonals, residue(2 - y, q1),
-                         scratch.free_antidiagonals, y % q2, row_words);
+    free += rows.free_in_row(rows.diagonal_start(y), rows.antidiagonal_start(y));
   });
   return free;
 }

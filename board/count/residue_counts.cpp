@@ -4,23 +4,10 @@
 
 namespace freecells {
 
-namespace {
-
 int64_t count_below(const std::vector<uint32_t>& sorted, int64_t bound) {
   return std::lower_bound(sorted.begin(), sorted.end(), bound,
                           [](uint32_t v, int64_t b) { return int64_t{v} < b; }) -
          sorted.begin();
-}
-
-}  // namespace
-
-int64_t count_in_cyclic_window(const std::vector<uint32_t>& sorted, int64_t period, int64_t start,
-                               int64_t length) {
-  const int64_t end = start + length;
-  if (end <= period) return count_below(sorted, end) - count_below(sorted, start);
-  // The window wraps: [start, period) and [0, end - period).
-  return static_cast<int64_t>(sorted.size()) - count_below(sorted, start) +
-         count_below(sorted, end - period);
 }
 
 void StepTwoWalks::build(const MarkSet& set, int64_t modulus, bool tables) {

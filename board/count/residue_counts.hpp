@@ -13,18 +13,27 @@
 
 namespace freecells {
 
-// #{v in sorted : v in start, start + 1, ..., start + length - 1 taken mod period},
-// for 0 <= start < period and 0 <= length <= period. O(log |sorted|).
-int64_t count_in_cyclic_window(const std::vector<uint32_t>& sorted, int64_t period, int64_t start,
-                               int64_t length);
+// #{members in start, start + 1, ..., start + length - 1 taken mod period}, for
+// 0 <= start < period and length >= 0, given below(b) = #{members < b} for 0 <= b <= period:
+// each full period meets all `members` once, then what is left is a cyclic window of
+// length mod period, made of one or (when it wraps) two ranges.
+template <class Below>
+int64_t count_along(Below below, int64_t members, int64_t period, int64_t start, int64_t length) {
+  assert(0 <= start && start < period && length >= 0);
+  const int64_t end = start + length % period;
+  const int64_t in_window =
+      end <= period ? below(end) - below(start) : members - below(start) + below(end - period);
+  return members * (length / period) + in_window;
+}
 
-// The same for any length >= 0: each full period meets every member once, then what is left
-// is a cyclic window of length mod period. O(log |sorted|).
+// #{v < bound} for a sorted list. O(log |sorted|).
+int64_t count_below(const std::vector<uint32_t>& sorted, int64_t bound);
+
+// count_along over the members of a sorted list. O(log |sorted|).
 inline int64_t count_along(const std::vector<uint32_t>& sorted, int64_t period, int64_t start,
                            int64_t length) {
-  assert(0 <= start && start < period && length >= 0);
-  return static_cast<int64_t>(sorted.size()) * (length / period) +
-         count_in_cyclic_window(sorted, period, start, length % period);
+  return count_along([&](int64_t b) { return count_below(sorted, b); },
+                     static_cast<int64_t>(sorted.size()), period, start, length);
 }
 
 // The members of a residue set S mod q met along the walk s0, s0 + 2, s0 + 4, ... (mod q).
@@ -53,14 +62,9 @@ class StepTwoWalks {
     assert(0 <= s0 && s0 < q_ && length >= 0);
     if (!tabled_) return count_along(keys_[orbit(s0)], period_, key(s0), length);
     const std::vector<uint32_t>& below = below_[orbit(s0)];
-    const int64_t start = key_of_[static_cast<std::size_t>(s0)];
-    const int64_t members = below[static_cast<std::size_t>(period_)];
-    const int64_t end = start + length % period_;
-    const int64_t in_window = end <= period_ ? below[static_cast<std::size_t>(end)] -
-                                                   below[static_cast<std::size_t>(start)]
-                                             : members - below[static_cast<std::size_t>(start)] +
-                                                   below[static_cast<std::size_t>(end - period_)];
-    return members * (length / period_) + in_window;
+    return count_along([&](int64_t b) { return int64_t{below[static_cast<std::size_t>(b)]}; },
+                       below[static_cast<std::size_t>(period_)], period_,
+                       key_of_[static_cast<std::size_t>(s0)], length);
   }
 
   static constexpr int64_t kTableLimit = int64_t{1} << 18;
