@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
                 static_cast<long long>(units), seconds, seconds * 1e9 / static_cast<double>(units),
                 static_cast<long long>(free));
   };
-  static const char* const column_ways[] = {"by cells", "through D", "through A", "by windows"};
-  static const char* const row_ways[] = {"by cells", "by residues", "by windows"};
+  static const char* const column_ways[] = {"by cells", "through D", "through A", "by windows",
+                                            "by merges"};
+  static const char* const row_ways[] = {"by cells", "by residues", "by windows", "by merges"};
   std::printf("%d x %d, K = %lld (sparse: columns %s, rows %s)\n", w, h, static_cast<long long>(k),
               column_ways[static_cast<int>(costs.ways.columns)],
               row_ways[static_cast<int>(costs.ways.rows)]);

@@ -54,10 +54,12 @@ inline std::vector<NamedPlan> every_plan() {
       {ColumnWay::cell_by_cell, "by cells"},
       {ColumnWay::through_diagonals, "through D"},
       {ColumnWay::through_antidiagonals, "through A"},
-      {ColumnWay::by_windows, "by windows"}};
+      {ColumnWay::by_windows, "by windows"},
+      {ColumnWay::by_merges, "by merges"}};
   const std::pair<RowWay, const char*> row_ways[] = {{RowWay::cell_by_cell, "by cells"},
                                                      {RowWay::by_residues, "by residues"},
-                                                     {RowWay::by_windows, "by windows"}};
+                                                     {RowWay::by_windows, "by windows"},
+                                                     {RowWay::by_merges, "by merges"}};
   for (const auto& [column_way, column_name] : column_ways) {
     for (const auto& [row_way, row_name] : row_ways) {
       plans.push_back({std::string("sparse, columns ") + column_name + ", rows " + row_name,

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "board/count/count.hpp"
+#include "board/count/sorted_merge.hpp"
 #include "board/count/word_loops.hpp"
 
 namespace freecells {
@@ -28,6 +29,14 @@ constexpr int64_t kSearch = 72;
 
 int64_t word_cost() {
   static const int64_t cost = word_loops::vector_available() ? 1 : 4;
+  return cost;
+}
+
+// A merge's cost for every 4 values it passes (sorted_merge.hpp): about 0.15 ns a value with
+// VP2INTERSECT, against about 1.8 ns for a hashed look-up; 2.2 ns a value for the portable
+// merge.
+int64_t merge_cost_per_4() {
+  static const int64_t cost = vector_merges() ? 1 : 20;
   return cost;
 }
 
@@ -54,20 +63,29 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
   const int64_t column_windows = m.width <= kWindowsMaxSide && m.height <= kWindowsMaxSide
                                      ? word_cost() * (m.height / 64 + 1)
                                      : kUnusable;
-  const int64_t column = std::min({column_cells, through_d, through_a, column_windows});
-  ways.columns = column == column_windows ? ColumnWay::by_windows
-                 : column == column_cells ? ColumnWay::cell_by_cell
-                 : through_a < through_d  ? ColumnWay::through_antidiagonals
-                                          : ColumnWay::through_diagonals;
+  // Column merges write about |D| residues and pass them and A; only short columns.
+  const int64_t column_merges =
+      m.height <= m.width + 1 ? (2 * d + a) * merge_cost_per_4() / 4 + kSearch : kUnusable;
+  const int64_t column =
+      std::min({column_cells, through_d, through_a, column_windows, column_merges});
+  ways.columns = column == column_windows  ? ColumnWay::by_windows
+                 : column == column_cells  ? ColumnWay::cell_by_cell
+                 : column == column_merges ? ColumnWay::by_merges
+                 : through_a < through_d   ? ColumnWay::through_antidiagonals
+                                           : ColumnWay::through_diagonals;
 
+  const int64_t c = m.columns.size();
   const int64_t row_residues = (d + 2 * a) * 2 * kLookup;
   const int64_t row_cells = m.width * 3 * kLookup;
   const int64_t row_windows =
       m.width <= kWindowsMaxSide ? word_cost() * (m.width / 64 + 1) : kUnusable;
-  const int64_t row = std::min({row_residues, row_cells, row_windows});
-  ways.rows = row == row_windows ? RowWay::by_windows
-              : row == row_cells ? RowWay::cell_by_cell
-                                 : RowWay::by_residues;
+  // Row merges write |D| + |A| cells and pass three pairs of lists: 3 (|D| + |A|) + 2 |C|.
+  const int64_t row_merges = (4 * (d + a) + 2 * c) * merge_cost_per_4() / 4 + 2 * kSearch;
+  const int64_t row = std::min({row_residues, row_cells, row_windows, row_merges});
+  ways.rows = row == row_windows  ? RowWay::by_windows
+              : row == row_cells  ? RowWay::cell_by_cell
+              : row == row_merges ? RowWay::by_merges
+                                  : RowWay::by_residues;
 
   // Windows first build bitsets over the line's length and the residues.
   int64_t setup = (d + a) * kSearch;

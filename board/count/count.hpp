@@ -25,11 +25,13 @@ enum class ColumnWay {
   through_diagonals,      // for each r in D, a walk over A
   through_antidiagonals,  // for each r in A, a walk over D
   by_windows,             // AND bitset windows (marked_lines.cpp); needs W, H <= kWindowsMaxSide
+  by_merges,  // the column's cells on D, merged with A; needs H <= W + 1, else through D
 };
 enum class RowWay {
   cell_by_cell,  // walk the row's W cells
   by_residues,   // the row's cells on D and on A, looked up in C
   by_windows,    // AND bitset windows (marked_lines.cpp); needs W <= kWindowsMaxSide
+  by_merges,     // the row's cells on D and on A as ascending lists, merged with C and each other
 };
 struct SparseWays {
   ColumnWay columns = ColumnWay::through_diagonals;
@@ -56,6 +58,11 @@ struct CountScratch {
   Membership on_antidiagonals;
   StepTwoWalks diagonal_walks;
   StepTwoWalks antidiagonal_walks;
+  // merges: C as ascending column numbers x, and one line's cells or residues
+  std::vector<uint32_t> column_numbers;
+  std::vector<uint32_t> line_diagonals;
+  std::vector<uint32_t> line_antidiagonals;
+  std::vector<uint32_t> line_shared;
 };
 
 // Each method's estimated cost in rough machine steps (cost_model.cpp), kUnusable where a

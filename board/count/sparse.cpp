@@ -12,9 +12,11 @@
 //
 // Tested: every way forced in tests/board_test.cpp and tests/board_shapes_test.cpp, on sides
 // up to 2147483647 against the line reference; fuzz/board_fuzz.cpp.
+#include <algorithm>
 #include <cassert>
 
 #include "board/count/count.hpp"
+#include "board/count/sorted_merge.hpp"
 #include "board/residue.hpp"
 
 namespace freecells {
@@ -34,6 +36,7 @@ class SparseCount {
     s_.on_antidiagonals.build(m_.antidiagonals);
     s_.diagonal_walks.build(m_.diagonals, q1_);
     s_.antidiagonal_walks.build(m_.antidiagonals, q2_);
+    if (ways.columns == ColumnWay::by_merges || ways.rows == RowWay::by_merges) prepare_merges();
     int64_t free = unmarked_residue_cells();
     if (ways.columns == ColumnWay::by_windows) {
       free -= marked_columns_by_windows(m_, s_);
@@ -45,7 +48,9 @@ class SparseCount {
     } else {
       m_.rows.for_each([&](uint32_t r) {
         const int64_t y = int64_t{r} + 1;
-        free -= ways.rows == RowWay::cell_by_cell ? row_cell_by_cell(y) : row_by_residues(y);
+        free -= ways.rows == RowWay::cell_by_cell ? row_cell_by_cell(y)
+                : ways.rows == RowWay::by_merges  ? row_by_merges(y)
+                                                  : row_by_residues(y);
       });
     }
     return free;
@@ -163,6 +168,8 @@ class SparseCount {
         return column_cell_by_cell(x);
       case ColumnWay::through_antidiagonals:
         return column_through_antidiagonals(x);
+      case ColumnWay::by_merges:
+        return h_ <= q1_ ? column_by_merges(x) : column_through_diagonals(x);
       default:
         return column_through_diagonals(x);
     }
@@ -195,6 +202,97 @@ class SparseCount {
       if (x == 1) count_new(w_);
     }
     return w_ - marked;
+  }
+
+  // The merges' lists: C as column numbers, and room for one line's cells on D and on A.
+  void prepare_merges() {
+    m_.columns.sorted(s_.column_numbers);
+    for (uint32_t& x : s_.column_numbers) ++x;
+    s_.line_diagonals.resize(s_.diagonals.size());
+    s_.line_antidiagonals.resize(s_.antidiagonals.size());
+    s_.line_shared.resize(std::min(s_.diagonals.size(), s_.antidiagonals.size()));
+  }
+
+  // Writes v + offset for v in [first, last) to out, in 32-bit arithmetic (so an offset may
+  // be negative mod 2^32 where every v + offset is >= 0); returns the end of what it wrote.
+  static uint32_t* shifted(const uint32_t* first, const uint32_t* last, int64_t offset,
+                           uint32_t* out) {
+    const auto by = static_cast<uint32_t>(offset);
+    for (; first != last; ++first, ++out) *out = *first + by;
+    return out;
+  }
+
+  // row_by_residues with the row's cells as ascending lists, merged with C and each other:
+  // |C union X_D union X_A| = |C| + |X_D| - |X_D & C| + |X_A| - |X_A & C| - |X_A & X_D|
+  // + |X_A & X_D & C|. The few cells of X_A & X_D are looked up in C one by one.
+  int64_t row_by_merges(int64_t y) const {
+    const int64_t shift1 = (y - 1) % q1_, shift2 = (y - 1) % q2_;
+    const std::vector<uint32_t>& d = s_.diagonals;
+    const std::vector<uint32_t>& a = s_.antidiagonals;
+    // X_D: r + shift1 for r < q1 - shift1, r + shift1 - q1 (the smaller values) for the rest.
+    const uint32_t* d_wraps = std::lower_bound(d.data(), d.data() + d.size(), q1_ - shift1);
+    uint32_t* xd = s_.line_diagonals.data();
+    uint32_t* xd_end = shifted(d_wraps, d.data() + d.size(), shift1 - q1_, xd);
+    xd_end = shifted(d.data(), d_wraps, shift1, xd_end);
+    if (xd != xd_end && *xd == 0) ++xd;  // x = 0 is no cell
+    // X_A without its cell W: a - shift2 for a > shift2, a - shift2 + q2 (the larger values)
+    // for the rest.
+    const uint32_t* a_wraps = std::upper_bound(a.data(), a.data() + a.size(), shift2);
+    uint32_t* xa = s_.line_antidiagonals.data();
+    uint32_t* xa_end = shifted(a_wraps, a.data() + a.size(), -shift2, xa);
+    xa_end = shifted(a.data(), &*a_wraps, q2_ - shift2, xa_end);
+
+    const std::vector<uint32_t>& c = s_.column_numbers;
+    const auto nd = static_cast<std::size_t>(xd_end - xd),
+               na = static_cast<std::size_t>(xa_end - xa);
+    int64_t marked = static_cast<int64_t>(c.size() + nd + na) -
+                     count_shared(xd, nd, c.data(), c.size()) -
+                     count_shared(xa, na, c.data(), c.size());
+    uint32_t* both = s_.line_shared.data();
+    const std::size_t on_both = write_shared(xa, na, xd, nd, both);
+    marked -= static_cast<int64_t>(on_both);
+    for (std::size_t i = 0; i < on_both; ++i) marked += on_c(both[i]);
+    // The residue that meets the row at x = 1 meets it at x = W too.
+    if (on_a((shift2 + 1) % q2_)) marked += !on_c(w_) && !on_d(lift(w_ - shift1, q1_));
+    return w_ - marked;
+  }
+
+  // column_through_diagonals for columns no longer than W + 1, where each r in D meets the
+  // column at most once: at row y0 = x + 1 - r for r <= x, and y0 = x + W + 2 - r for r > x,
+  // if y0 <= H. The cell's antidiagonal residue is (x + y0 - 1) mod (W-1), that is t mod
+  // (W-1) for t = 2x - r or t = 2x + W + 1 - r, which grows as r falls; on each stretch of r
+  // where t / (W-1) is fixed, the residues are an ascending list to merge with A.
+  int64_t column_by_merges(int64_t x) const {
+    assert(h_ <= q1_);
+    // r in [x + 1 - H, x] and in [x + W + 2 - H, W], within [0, W].
+    int64_t on_both = shared_reflected(2 * x, std::max<int64_t>(0, x + 1 - h_), x);
+    on_both += shared_reflected(2 * x + w_ + 1, std::max(x + 1, x + w_ + 2 - h_), w_);
+    return column_by_residues_without_both(x) + on_both;
+  }
+
+  // #{r in D with lo <= r <= hi : (t0 - r) mod (W-1) in A}, for t0 - hi >= 0.
+  int64_t shared_reflected(int64_t t0, int64_t lo, int64_t hi) const {
+    if (lo > hi) return 0;
+    assert(t0 - hi >= 0);
+    const std::vector<uint32_t>& d = s_.diagonals;
+    const std::vector<uint32_t>& a = s_.antidiagonals;
+    int64_t shared = 0;
+    // t runs over [t0 - hi, t0 - lo]; the stretch [k q2, (k+1) q2) has residue t - k q2.
+    for (int64_t k = (t0 - hi) / q2_; k * q2_ <= t0 - lo; ++k) {
+      const int64_t r_lo = std::max(lo, t0 - (k + 1) * q2_ + 1), r_hi = std::min(hi, t0 - k * q2_);
+      const uint32_t* first = std::lower_bound(d.data(), d.data() + d.size(), r_lo);
+      const uint32_t* last = std::upper_bound(first, d.data() + d.size(), r_hi);
+      // The residues t0 - k q2 - r, ascending as r falls.
+      uint32_t* out = s_.line_diagonals.data();
+      const auto base = static_cast<uint32_t>(t0 - k * q2_);
+      std::size_t n = 0;
+      for (const uint32_t* r = last; r != first;) out[n++] = base - *--r;
+      if (n == 0) continue;
+      const uint32_t* a_first = std::lower_bound(a.data(), a.data() + a.size(), out[0]);
+      const uint32_t* a_last = std::upper_bound(a_first, a.data() + a.size(), out[n - 1]);
+      shared += count_shared(out, n, a_first, static_cast<std::size_t>(a_last - a_first));
+    }
+    return shared;
   }
 
   int64_t row_cell_by_cell(int64_t y) const {
