@@ -28,8 +28,8 @@ TEST(SortedMerge, BothCopiesFindTheSharedValues) {
     std::printf("this processor has no AVX-512 VP2INTERSECT: the vector copy is skipped\n");
   // Ranges from dense (most values shared) to sparse; the largest values of a 32-bit list.
   for (const uint32_t range : {40u, 300u, 5000u, 4294967295u}) {
-    for (const std::size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 200u}) {
-      for (const std::size_t m : {0u, 5u, 16u, 31u, 48u, 250u}) {
+    for (const std::size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 200u, 1000u}) {
+      for (const std::size_t m : {0u, 5u, 16u, 31u, 48u, 250u, 2000u}) {
         const std::vector<uint32_t> a = ascending(rng, n, range), b = ascending(rng, m, range);
         std::vector<uint32_t> expected;
         std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(expected));
