@@ -63,9 +63,11 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
   const int64_t column_windows = m.width <= kWindowsMaxSide && m.height <= kWindowsMaxSide
                                      ? word_cost() * (m.height / 64 + 1)
                                      : kUnusable;
-  // Column merges write about |D| residues and pass them and A; only short columns.
+  // Column merges write about |D| residues and pass them and A; only short columns. Each
+  // line's merges also pay a fixed cost (searches, the ends of the lists merged one value at
+  // a time): with K = 30 pieces on the largest boards, merges measured slower than look-ups.
   const int64_t column_merges =
-      m.height <= m.width + 1 ? (2 * d + a) * merge_cost_per_4() / 4 + kSearch : kUnusable;
+      m.height <= m.width + 1 ? (2 * d + a) * merge_cost_per_4() / 4 + 4 * kSearch : kUnusable;
   const int64_t column =
       std::min({column_cells, through_d, through_a, column_windows, column_merges});
   ways.columns = column == column_windows  ? ColumnWay::by_windows
@@ -80,7 +82,7 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
   const int64_t row_windows =
       m.width <= kWindowsMaxSide ? word_cost() * (m.width / 64 + 1) : kUnusable;
   // Row merges write |D| + |A| cells and pass three pairs of lists: 3 (|D| + |A|) + 2 |C|.
-  const int64_t row_merges = (4 * (d + a) + 2 * c) * merge_cost_per_4() / 4 + 2 * kSearch;
+  const int64_t row_merges = (4 * (d + a) + 2 * c) * merge_cost_per_4() / 4 + 10 * kSearch;
   const int64_t row = std::min({row_residues, row_cells, row_windows, row_merges});
   ways.rows = row == row_windows  ? RowWay::by_windows
               : row == row_cells  ? RowWay::cell_by_cell

@@ -101,6 +101,11 @@ FREECELLS_VECTOR inline void block_step(Run& run, Sink& sink, std::size_t s) {
 constexpr std::size_t kRuns = 3;
 
 void split(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m, Run (&runs)[kRuns]) {
+  if (n < kRuns * 64) {  // too short to pay for the cuts: one run, the others empty
+    runs[0] = {a, a + n, b, b + m};
+    runs[1] = runs[2] = {a + n, a + n, b + m, b + m};
+    return;
+  }
   const uint32_t* b_from = b;
   for (std::size_t s = 0; s < kRuns; ++s) {
     const std::size_t a_from = n * s / kRuns, a_to = n * (s + 1) / kRuns;
