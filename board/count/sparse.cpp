@@ -7,8 +7,11 @@
 // (mod W-1). As W+1 == 2 (mod W-1) and -(W-1) == 2 (mod W+1), walking the cells of one
 // residue class of either modulus moves the other residue by 2 a step (see StepTwoWalks).
 //
-// Cost: O(K log K) for |U|; per marked column min(H, min(|D|, |A|) log K); per marked row
-// min(W, |D| + 2|A|) set look-ups. Worst case O(K^2 log K), as three-set counts are 3SUM-like.
+// Cost: O(K log K) for |U|; per marked column min(H, min(|D|, |A|) log K) set look-ups, or
+// for columns no longer than W + 1 a merge of |D| + |A| values; per marked row
+// min(W, |D| + 2|A|) set look-ups, or merges of 3(|D| + |A|) + 2|C| values. Worst case
+// O(K^2 log K), as three-set counts are 3SUM-like; the merges make each of the K^2 steps a
+// fraction of a nanosecond where the processor compares 16 values with 16 at once.
 //
 // Tested: every way forced in tests/board_test.cpp and tests/board_shapes_test.cpp, on sides
 // up to 2147483647 against the line reference; fuzz/board_fuzz.cpp.
