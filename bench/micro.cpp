@@ -1,10 +1,15 @@
-// Micro-benchmarks: the integer reader's throughput and the row sweep's cost per 64 cells.
+// Micro-benchmarks: the integer reader's throughput, the row sweep's cost per 64 cells, and
+// each copy of the sorted merges per value.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "board/count/count.hpp"
+#include "board/count/sorted_merge.hpp"
 #include "board/set_board.hpp"
 #include "driver/int_reader.hpp"
 
@@ -51,6 +56,25 @@ void BM_RowSweep(benchmark::State& state) {
   state.SetLabel("items = 64 cells");
 }
 BENCHMARK(BM_RowSweep)->Arg(1024)->Arg(8192)->Arg(46340);
+
+// Two lists of 30,000 random values below 2^31, as on the largest boards; items = values of
+// both lists. Arg: the copy (0 portable, 1 AVX-512 CD, 2 VP2INTERSECT).
+void BM_SortedMerge(benchmark::State& state) {
+  const auto copy = static_cast<sorted_merge::Copy>(state.range(0));
+  if (!sorted_merge::available(copy)) return state.SkipWithError("not on this processor");
+  std::mt19937 rng(3);
+  const auto list = [&] {
+    std::set<uint32_t> values;
+    while (values.size() < 30000) values.insert(static_cast<uint32_t>(rng() >> 1));
+    return std::vector<uint32_t>(values.begin(), values.end());
+  };
+  const std::vector<uint32_t> a = list(), b = list();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(sorted_merge::count(copy, a.data(), a.size(), b.data(), b.size()));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(a.size() + b.size()));
+}
+BENCHMARK(BM_SortedMerge)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 }  // namespace freecells

@@ -21,34 +21,34 @@ std::vector<uint32_t> ascending(std::mt19937_64& rng, std::size_t n, uint32_t ra
   return {values.begin(), values.end()};
 }
 
-TEST(SortedMerge, BothCopiesFindTheSharedValues) {
+TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
+  using sorted_merge::Copy;
+  std::vector<Copy> copies;
+  for (const Copy copy : {Copy::portable, Copy::conflict_detection, Copy::pair_intersection}) {
+    if (sorted_merge::available(copy)) {
+      copies.push_back(copy);
+    } else {
+      std::printf("this processor lacks copy %d of the merges: skipped\n", static_cast<int>(copy));
+    }
+  }
   std::mt19937_64 rng(15);
-  const bool vector = vector_merges();
-  if (!vector)
-    std::printf("this processor has no AVX-512 VP2INTERSECT: the vector copy is skipped\n");
   // Ranges from dense (most values shared) to sparse; the largest values of a 32-bit list.
+  // Lengths around the blocks of 8 and 16, and long enough to be cut into three runs.
   for (const uint32_t range : {40u, 300u, 5000u, 4294967295u}) {
-    for (const std::size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 200u, 1000u}) {
-      for (const std::size_t m : {0u, 5u, 16u, 31u, 48u, 250u, 2000u}) {
+    for (const std::size_t n : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u, 200u, 1000u}) {
+      for (const std::size_t m : {0u, 5u, 9u, 16u, 31u, 48u, 250u, 2000u}) {
         const std::vector<uint32_t> a = ascending(rng, n, range), b = ascending(rng, m, range);
         std::vector<uint32_t> expected;
         std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(expected));
-        const auto count = static_cast<int64_t>(expected.size());
-        std::vector<uint32_t> out(std::min(a.size(), b.size()));
-        const auto written = [&](auto write) {
-          return std::vector<uint32_t>(
-              out.begin(), out.begin() + static_cast<std::ptrdiff_t>(write(
-                                             a.data(), a.size(), b.data(), b.size(), out.data())));
-        };
-        const auto where = ::testing::Message() << "range " << range << ", n " << n << ", m " << m;
-        EXPECT_EQ(sorted_merge::portable_count(a.data(), a.size(), b.data(), b.size()), count)
-            << where;
-        EXPECT_EQ(written(sorted_merge::portable_write), expected) << where;
-        EXPECT_EQ(count_shared(a.data(), a.size(), b.data(), b.size()), count) << where;
-        if (vector) {
-          EXPECT_EQ(sorted_merge::vector_count(a.data(), a.size(), b.data(), b.size()), count)
+        for (const Copy copy : copies) {
+          const auto where = ::testing::Message() << "copy " << static_cast<int>(copy) << ", range "
+                                                  << range << ", n " << n << ", m " << m;
+          EXPECT_EQ(sorted_merge::count(copy, a.data(), a.size(), b.data(), b.size()),
+                    static_cast<int64_t>(expected.size()))
               << where;
-          EXPECT_EQ(written(sorted_merge::vector_write), expected) << where;
+          std::vector<uint32_t> out(std::min(a.size(), b.size()));
+          out.resize(sorted_merge::write(copy, a.data(), a.size(), b.data(), b.size(), out.data()));
+          EXPECT_EQ(out, expected) << where;
         }
       }
     }

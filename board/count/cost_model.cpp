@@ -32,11 +32,21 @@ int64_t word_cost() {
   return cost;
 }
 
-// A merge's cost for every 4 values it passes (sorted_merge.hpp): about 0.15 ns a value with
-// VP2INTERSECT, against about 1.8 ns for a hashed look-up; 2.2 ns a value for the portable
-// merge.
-int64_t merge_cost_per_4() {
-  static const int64_t cost = vector_merges() ? 1 : 20;
+// A merge's cost for every 8 values it passes (sorted_merge.hpp), against kLookup = 4 for a
+// hashed look-up of about 1.8 ns; measured with freecells_micro's BM_SortedMerge: about
+// 0.1 ns a value with VP2INTERSECT, 0.15-0.2 ns with AVX-512 CD, 4-5 ns for the portable
+// merge (which is thus never chosen).
+int64_t merge_cost_per_8() {
+  static const int64_t cost = [] {
+    switch (sorted_merge::fastest_available()) {
+      case sorted_merge::Copy::pair_intersection:
+        return 2;
+      case sorted_merge::Copy::conflict_detection:
+        return 3;
+      default:
+        return 80;
+    }
+  }();
   return cost;
 }
 
@@ -67,7 +77,7 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
   // line's merges also pay a fixed cost (searches, the ends of the lists merged one value at
   // a time): with K = 30 pieces on the largest boards, merges measured slower than look-ups.
   const int64_t column_merges =
-      m.height <= m.width + 1 ? (2 * d + a) * merge_cost_per_4() / 4 + 4 * kSearch : kUnusable;
+      m.height <= m.width + 1 ? (2 * d + a) * merge_cost_per_8() / 8 + 4 * kSearch : kUnusable;
   const int64_t column =
       std::min({column_cells, through_d, through_a, column_windows, column_merges});
   ways.columns = column == column_windows  ? ColumnWay::by_windows
@@ -82,7 +92,7 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
   const int64_t row_windows =
       m.width <= kWindowsMaxSide ? word_cost() * (m.width / 64 + 1) : kUnusable;
   // Row merges write |D| + |A| cells and pass three pairs of lists: 3 (|D| + |A|) + 2 |C|.
-  const int64_t row_merges = (4 * (d + a) + 2 * c) * merge_cost_per_4() / 4 + 10 * kSearch;
+  const int64_t row_merges = (4 * (d + a) + 2 * c) * merge_cost_per_8() / 8 + 10 * kSearch;
   const int64_t row = std::min({row_residues, row_cells, row_windows, row_merges});
   ways.rows = row == row_windows  ? RowWay::by_windows
               : row == row_cells  ? RowWay::cell_by_cell

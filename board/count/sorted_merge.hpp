@@ -1,11 +1,15 @@
-// The values two ascending lists share, for the sparse count's merges (sparse.cpp). Where the
-// processor has AVX-512 VP2INTERSECT, which compares 16 values with 16 in one instruction, a
-// copy compiled for it is chosen at run time (about 0.15 ns a value against 2.2 ns for the
-// portable merge on the 2-core EPYC machines); any other processor runs the portable merge.
-// Both give the same result.
+// The values two ascending lists share, for the sparse count's merges (sparse.cpp).
 //
-// Tested: tests/sorted_merge_test.cpp runs both copies (the vector one where the processor
-// has it) against std::set_intersection; every board test runs the chosen one.
+// Three copies give the same results and differ in speed; the fastest the processor has is
+// chosen at run time. On the 2-core EPYC machines, merging two random lists of 30,000 values
+// (freecells_micro, BM_SortedMerge):
+// - pair_intersection (AVX-512 VP2INTERSECT, which compares 16 values with 16 in one
+//   instruction): about 0.1 ns a value;
+// - conflict_detection (AVX-512 CD, which finds the equal values among 16): 0.15-0.2 ns;
+// - portable (one value a step, branch-free): 4-5 ns.
+//
+// Tested: tests/sorted_merge_test.cpp runs every copy the processor has against
+// std::set_intersection; every board test runs the chosen one.
 #pragma once
 
 #include <cstddef>
@@ -20,17 +24,18 @@ int64_t count_shared(const uint32_t* a, std::size_t n, const uint32_t* b, std::s
 std::size_t write_shared(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m,
                          uint32_t* out);
 
-// Whether count_shared and write_shared run the vector copy on this processor.
-bool vector_merges();
-
 namespace sorted_merge {
-int64_t portable_count(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m);
-std::size_t portable_write(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m,
-                           uint32_t* out);
-// The same for AVX-512 VP2INTERSECT; call only where vector_merges().
-int64_t vector_count(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m);
-std::size_t vector_write(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m,
-                         uint32_t* out);
+
+enum class Copy { portable, conflict_detection, pair_intersection };
+
+bool available(Copy copy);
+Copy fastest_available();
+
+// count_shared and write_shared by one copy; call only where available(copy).
+int64_t count(Copy copy, const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m);
+std::size_t write(Copy copy, const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m,
+                  uint32_t* out);
+
 }  // namespace sorted_merge
 
 }  // namespace freecells

@@ -211,6 +211,7 @@ class SparseCount {
   void prepare_merges() {
     m_.columns.sorted(s_.column_numbers);
     for (uint32_t& x : s_.column_numbers) ++x;
+    s_.diagonals_descending.assign(s_.diagonals.rbegin(), s_.diagonals.rend());
     s_.line_diagonals.resize(s_.diagonals.size());
     s_.line_antidiagonals.resize(s_.antidiagonals.size());
     s_.line_shared.resize(std::min(s_.diagonals.size(), s_.antidiagonals.size()));
@@ -285,12 +286,14 @@ class SparseCount {
       const int64_t r_lo = std::max(lo, t0 - (k + 1) * q2_ + 1), r_hi = std::min(hi, t0 - k * q2_);
       const uint32_t* first = std::lower_bound(d.data(), d.data() + d.size(), r_lo);
       const uint32_t* last = std::upper_bound(first, d.data() + d.size(), r_hi);
-      // The residues t0 - k q2 - r, ascending as r falls.
+      if (first == last) continue;
+      // The residues t0 - k q2 - r, ascending as r falls: a forward pass over D descending.
+      const std::vector<uint32_t>& falling = s_.diagonals_descending;
+      const uint32_t* from = falling.data() + (d.data() + d.size() - last);
+      const auto n = static_cast<std::size_t>(last - first);
       uint32_t* out = s_.line_diagonals.data();
       const auto base = static_cast<uint32_t>(t0 - k * q2_);
-      std::size_t n = 0;
-      for (const uint32_t* r = last; r != first;) out[n++] = base - *--r;
-      if (n == 0) continue;
+      for (std::size_t i = 0; i < n; ++i) out[i] = base - from[i];
       const uint32_t* a_first = std::lower_bound(a.data(), a.data() + a.size(), out[0]);
       const uint32_t* a_last = std::upper_bound(a_first, a.data() + a.size(), out[n - 1]);
       shared += count_shared(out, n, a_first, static_cast<std::size_t>(a_last - a_first));
