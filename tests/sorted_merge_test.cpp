@@ -55,5 +55,24 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
   }
 }
 
+// Shifted and reflected copies wrap mod 2^32, over lengths around the vector width.
+TEST(SortedMerge, ListsAreShiftedAndReflected) {
+  std::vector<uint32_t> in(40);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint32_t>(i * 100000007u);
+  for (std::size_t n = 0; n <= in.size(); ++n) {
+    for (const uint32_t by : {0u, 5u, 4294967295u, 2147483649u}) {
+      std::vector<uint32_t> out(n + 1, 7), shifted(n + 1, 7), reflected(n + 1, 7);
+      for (std::size_t i = 0; i < n; ++i) {
+        shifted[i] = in[i] + by;
+        reflected[i] = by - in[i];
+      }
+      add_to_each(in.data(), n, by, out.data());
+      EXPECT_EQ(out, shifted) << n << " " << by;  // out[n] untouched
+      subtract_each_from(by, in.data(), n, out.data());
+      EXPECT_EQ(out, reflected) << n << " " << by;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace freecells

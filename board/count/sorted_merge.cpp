@@ -274,6 +274,30 @@ template <class Compare>
   return sink.close_up();
 }
 
+// offset + x or offset - x in each lane.
+template <int kSign>
+[[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] inline __m512i map_lanes(__m512i offset,
+                                                                                     __m512i x) {
+  if constexpr (kSign > 0) return _mm512_add_epi32(offset, x);
+  return _mm512_sub_epi32(offset, x);
+}
+
+// out[i] = offset + kSign * in[i], 16 lanes a step, the last step masked.
+template <int kSign>
+[[gnu::target(FREECELLS_MERGE_TARGET)]] void vector_map(const uint32_t* in, std::size_t n,
+                                                        uint32_t offset, uint32_t* out) {
+  const __m512i by = _mm512_set1_epi32(static_cast<int>(offset));
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    _mm512_storeu_si512(out + i, map_lanes<kSign>(by, _mm512_loadu_si512(in + i)));
+  }
+  if (i < n) {
+    const auto rest = static_cast<__mmask16>((1u << (n - i)) - 1);
+    _mm512_mask_storeu_epi32(out + i, rest,
+                             map_lanes<kSign>(by, _mm512_maskz_loadu_epi32(rest, in + i)));
+  }
+}
+
 #undef FREECELLS_MERGE_TARGET
 
 }  // namespace
@@ -319,6 +343,22 @@ std::size_t write(Copy copy, const uint32_t* a, std::size_t n, const uint32_t* b
 }
 
 }  // namespace sorted_merge
+
+void add_to_each(const uint32_t* in, std::size_t n, uint32_t offset, uint32_t* out) {
+#ifdef FREECELLS_VECTOR_MERGES
+  static const bool vector = sorted_merge::fastest_available() != sorted_merge::Copy::portable;
+  if (vector) return sorted_merge::vector_map<1>(in, n, offset, out);
+#endif
+  for (std::size_t i = 0; i < n; ++i) out[i] = in[i] + offset;
+}
+
+void subtract_each_from(uint32_t base, const uint32_t* in, std::size_t n, uint32_t* out) {
+#ifdef FREECELLS_VECTOR_MERGES
+  static const bool vector = sorted_merge::fastest_available() != sorted_merge::Copy::portable;
+  if (vector) return sorted_merge::vector_map<-1>(in, n, base, out);
+#endif
+  for (std::size_t i = 0; i < n; ++i) out[i] = base - in[i];
+}
 
 int64_t count_shared(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m) {
   static const sorted_merge::Copy copy = sorted_merge::fastest_available();

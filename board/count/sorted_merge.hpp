@@ -24,6 +24,12 @@ int64_t count_shared(const uint32_t* a, std::size_t n, const uint32_t* b, std::s
 std::size_t write_shared(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m,
                          uint32_t* out);
 
+// The lists the merges take, made from ascending lists in 32-bit arithmetic (mod 2^32):
+// out[i] = in[i] + offset, and out[i] = base - in[i], for i < n. Vector copies where the
+// merges have one.
+void add_to_each(const uint32_t* in, std::size_t n, uint32_t offset, uint32_t* out);
+void subtract_each_from(uint32_t base, const uint32_t* in, std::size_t n, uint32_t* out);
+
 namespace sorted_merge {
 
 enum class Copy { portable, conflict_detection, pair_intersection };

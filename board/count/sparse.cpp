@@ -221,9 +221,9 @@ class SparseCount {
   // be negative mod 2^32 where every v + offset is >= 0); returns the end of what it wrote.
   static uint32_t* shifted(const uint32_t* first, const uint32_t* last, int64_t offset,
                            uint32_t* out) {
-    const auto by = static_cast<uint32_t>(offset);
-    for (; first != last; ++first, ++out) *out = *first + by;
-    return out;
+    const auto n = static_cast<std::size_t>(last - first);
+    add_to_each(first, n, static_cast<uint32_t>(offset), out);
+    return out + n;
   }
 
   // row_by_residues with the row's cells as ascending lists, merged with C and each other:
@@ -244,7 +244,7 @@ class SparseCount {
     const uint32_t* a_wraps = std::upper_bound(a.data(), a.data() + a.size(), shift2);
     uint32_t* xa = s_.line_antidiagonals.data();
     uint32_t* xa_end = shifted(a_wraps, a.data() + a.size(), -shift2, xa);
-    xa_end = shifted(a.data(), &*a_wraps, q2_ - shift2, xa_end);
+    xa_end = shifted(a.data(), a_wraps, q2_ - shift2, xa_end);
 
     const std::vector<uint32_t>& c = s_.column_numbers;
     const auto nd = static_cast<std::size_t>(xd_end - xd),
@@ -293,7 +293,7 @@ class SparseCount {
       const auto n = static_cast<std::size_t>(last - first);
       uint32_t* out = s_.line_diagonals.data();
       const auto base = static_cast<uint32_t>(t0 - k * q2_);
-      for (std::size_t i = 0; i < n; ++i) out[i] = base - from[i];
+      subtract_each_from(base, from, n, out);
       const uint32_t* a_first = std::lower_bound(a.data(), a.data() + a.size(), out[0]);
       const uint32_t* a_last = std::upper_bound(a_first, a.data() + a.size(), out[n - 1]);
       shared += count_shared(out, n, a_first, static_cast<std::size_t>(a_last - a_first));
