@@ -74,8 +74,10 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
                                      ? word_cost() * (m.height / 64 + 1)
                                      : kUnusable;
   // Column merges write about |D| residues and pass them and A; only short columns. Each
-  // line's merges also pay a fixed cost (searches, the ends of the lists merged one value at
-  // a time): with K = 30 pieces on the largest boards, merges measured slower than look-ups.
+  // line's merges also pay a fixed cost (searches, calls, the ends of the lists). Set from
+  // 2147483647 x 2147483647 boards with K = 10 to 1000 (10^5 pieces in all), merges forced on
+  // and off: look-ups win up to K = 30, merges from K = 100, and with these costs the model
+  // is as fast as the better of the two on each, or faster (it mixes them at K = 60).
   const int64_t column_merges =
       m.height <= m.width + 1 ? (2 * d + a) * merge_cost_per_8() / 8 + 4 * kSearch : kUnusable;
   const int64_t column =
