@@ -23,8 +23,8 @@ TEST(ResidueCounts, WindowsAndWalksMatchDirectCounts) {
         if (rng() % 3 == 0) set.insert(static_cast<uint32_t>(r));
       }
       set.sorted(sorted);
-      walks.build(set, q);
-      searched_walks.build(set, q, false);
+      walks.build(set, q, 0);
+      searched_walks.build(set, q, 0, false);
       for (int64_t s0 = 0; s0 < q; ++s0) {
         for (int64_t length = 0; length <= 3 * q; ++length) {
           int64_t direct = 0;

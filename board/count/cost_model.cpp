@@ -58,16 +58,16 @@ int64_t sweep_cost(const Marks& m) {
 
 // Fills in the cheaper way for columns and rows, and returns the sparse count's cost.
 int64_t plan_sparse(const Marks& m, SparseWays& ways) {
-  const int64_t d = m.diagonals.size(), a = m.antidiagonals.size();
+  const int64_t c = m.columns.size(), d = m.diagonals.size(), a = m.antidiagonals.size();
   // Walks of more than one step (a column longer than the modulus) need binary searches,
   // or two table reads where the walks keep tables.
-  const auto walk = [&](int64_t modulus, int64_t members, bool long_walks) {
+  const auto walk = [&](int64_t modulus, int64_t members, int64_t walks, bool long_walks) {
     if (!long_walks) return kLookup;
-    return StepTwoWalks::tabled_for(modulus, members) ? 2 * kLookup : kSearch;
+    return StepTwoWalks::tabled_for(modulus, members, walks) ? 2 * kLookup : kSearch;
   };
   // Through D the walks run over A mod W-1, through A over D mod W+1.
-  const int64_t through_d = d * walk(m.width - 1, a, m.height > m.width + 1);
-  const int64_t through_a = a * walk(m.width + 1, d, m.height > m.width - 1);
+  const int64_t through_d = d * walk(m.width - 1, a, d * (c + 1), m.height > m.width + 1);
+  const int64_t through_a = a * walk(m.width + 1, d, a * c, m.height > m.width - 1);
   const int64_t column_cells = m.height * 2 * kLookup;
   // Column windows read bitsets of the free residues (W bits) repeated to W + H bits.
   const int64_t column_windows = m.width <= kWindowsMaxSide && m.height <= kWindowsMaxSide
@@ -88,7 +88,6 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
                  : through_a < through_d   ? ColumnWay::through_antidiagonals
                                            : ColumnWay::through_diagonals;
 
-  const int64_t c = m.columns.size();
   const int64_t row_residues = (d + 2 * a) * 2 * kLookup;
   const int64_t row_cells = m.width * 3 * kLookup;
   const int64_t row_windows =

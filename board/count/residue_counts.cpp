@@ -10,7 +10,7 @@ int64_t count_below(const std::vector<uint32_t>& sorted, int64_t bound) {
          sorted.begin();
 }
 
-void StepTwoWalks::build(const MarkSet& set, int64_t modulus, bool tables) {
+void StepTwoWalks::build(const MarkSet& set, int64_t modulus, int64_t walks, bool tables) {
   q_ = modulus;
   odd_ = modulus % 2 == 1;
   period_ = odd_ ? modulus : modulus / 2;
@@ -18,7 +18,8 @@ void StepTwoWalks::build(const MarkSet& set, int64_t modulus, bool tables) {
   keys_[1].clear();
   set.for_each([&](uint32_t s) { keys_[orbit(s)].push_back(static_cast<uint32_t>(key(s))); });
   for (auto& keys : keys_) std::sort(keys.begin(), keys.end());
-  tabled_ = tables && tabled_for(q_, static_cast<int64_t>(keys_[0].size() + keys_[1].size()));
+  tabled_ =
+      tables && tabled_for(q_, static_cast<int64_t>(keys_[0].size() + keys_[1].size()), walks);
   if (!tabled_) return;
   key_of_.resize(static_cast<std::size_t>(q_));
   for (int64_t v = 0; v < q_; ++v)

@@ -54,8 +54,9 @@ inline int64_t count_along(const std::vector<uint32_t>& sorted, int64_t period, 
 // steps. Build O(P + |S| log |S|) then; count O(1).
 class StepTwoWalks {
  public:
-  // `tables` false keeps the binary searches even where tables would pay (for tests).
-  void build(const MarkSet& set, int64_t modulus, bool tables = true);
+  // `walks`: how many walks the count may make (see tabled_for); `tables` false keeps the
+  // binary searches even where tables would pay (for tests).
+  void build(const MarkSet& set, int64_t modulus, int64_t walks, bool tables = true);
 
   // #{j in [0, length) : (s0 + 2j) mod q in S}, for 0 <= s0 < q and length >= 0.
   int64_t count(int64_t s0, int64_t length) const {
@@ -69,12 +70,15 @@ class StepTwoWalks {
 
   static constexpr int64_t kTableLimit = int64_t{1} << 18;
 
-  // Whether walks mod `modulus` over a set of `members` members count by tables: a small
-  // period, and not much larger than the set (a case with one piece on a wide board builds
-  // none), so that the tables cost no more than the walks they serve.
-  static bool tabled_for(int64_t modulus, int64_t members) {
+  // Whether walks mod `modulus` over a set of `members` members count by tables, when the
+  // count expects to make up to `walks` walks: a small period, and not much larger than the
+  // set or the walks (a case with one piece on a wide board builds none), so that the
+  // tables, about a nanosecond an entry to build, cost no more than the walks they serve, each
+  // two binary searches without them. (Sized by the set alone, they were not built for 1000
+  // pieces on 10^5 x 10^7, whose 10^6 walks then took 0.09 s.)
+  static bool tabled_for(int64_t modulus, int64_t members, int64_t walks) {
     const int64_t period = modulus % 2 == 1 ? modulus : modulus / 2;
-    return period <= kTableLimit && period <= 64 * (members + 1);
+    return period <= kTableLimit && period <= 64 * (members + 1) + 16 * walks;
   }
 
  private:

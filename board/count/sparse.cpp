@@ -37,8 +37,13 @@ class SparseCount {
     s_.on_columns.build(m_.columns);
     s_.on_diagonals.build(m_.diagonals);
     s_.on_antidiagonals.build(m_.antidiagonals);
-    s_.diagonal_walks.build(m_.diagonals, q1_);
-    s_.antidiagonal_walks.build(m_.antidiagonals, q2_);
+    // Walks over A: one for each r in D for |U|, and for each marked column through D; over
+    // D: for each marked column through A.
+    const int64_t marked_columns = m_.columns.size();
+    const auto d_size = static_cast<int64_t>(s_.diagonals.size());
+    const auto a_size = static_cast<int64_t>(s_.antidiagonals.size());
+    s_.diagonal_walks.build(m_.diagonals, q1_, a_size * marked_columns);
+    s_.antidiagonal_walks.build(m_.antidiagonals, q2_, d_size * (marked_columns + 1));
     if (ways.columns == ColumnWay::by_merges || ways.rows == RowWay::by_merges) prepare_merges();
     int64_t free = unmarked_residue_cells();
     if (ways.columns == ColumnWay::by_windows) {
