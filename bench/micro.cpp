@@ -70,7 +70,8 @@ void BM_SortedMerge(benchmark::State& state) {
   };
   const std::vector<uint32_t> a = list(), b = list();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(sorted_merge::count(copy, a.data(), a.size(), b.data(), b.size()));
+    benchmark::DoNotOptimize(
+        sorted_merge::count(copy, {a.data(), a.size(), 0}, {b.data(), b.size(), 0}).count);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(a.size() + b.size()));
 }

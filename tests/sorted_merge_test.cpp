@@ -1,5 +1,5 @@
-// The merges of ascending lists, portable and vector copies, against std::set_intersection on
-// lists of lengths around the vector width, sparse and dense, with and without shared values.
+// The merges of ascending lists, every copy, against std::set_intersection on lists of
+// lengths around the vector widths, sparse and dense, read with offsets that wrap or not.
 #include "board/count/sorted_merge.hpp"
 
 #include <gtest/gtest.h>
@@ -21,6 +21,26 @@ std::vector<uint32_t> ascending(std::mt19937_64& rng, std::size_t n, uint32_t ra
   return {values.begin(), values.end()};
 }
 
+// A list of the given values, stored less an offset that either stays below the smallest
+// value or wraps every value past 2^32 (a "negative" offset), as the sparse count reads them.
+struct StoredList {
+  StoredList(const std::vector<uint32_t>& values, std::mt19937_64& rng) {
+    if (!values.empty()) {
+      const uint64_t choice = rng() % 3;
+      if (choice == 0) offset = static_cast<uint32_t>(rng() % (uint64_t{values.front()} + 1));
+      if (choice == 1 && values.back() < UINT32_MAX) {
+        offset = values.back() + 1 + static_cast<uint32_t>(rng() % (UINT32_MAX - values.back()));
+      }
+    }
+    for (const uint32_t v : values) stored.push_back(v - offset);
+  }
+  ShiftedList list() const { return {stored.data(), stored.size(), offset}; }
+  std::vector<uint32_t> stored;
+  uint32_t offset = 0;
+};
+
+bool is_odd(const void*, uint32_t value) { return value % 2 == 1; }
+
 TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
   using sorted_merge::Copy;
   std::vector<Copy> copies;
@@ -32,44 +52,35 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
     }
   }
   std::mt19937_64 rng(15);
-  // Ranges from dense (most values shared) to sparse; the largest values of a 32-bit list.
-  // Lengths around the blocks of 8 and 16, and long enough to be cut into three runs.
+  // Ranges from dense (most values shared) to sparse, placed anywhere below 2^32; lengths
+  // around the blocks of 8 and 16, and long enough to be cut into three runs.
   for (const uint32_t range : {40u, 300u, 5000u, 4294967295u}) {
     for (const std::size_t n : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u, 200u, 1000u}) {
       for (const std::size_t m : {0u, 5u, 9u, 16u, 31u, 48u, 250u, 2000u}) {
-        const std::vector<uint32_t> a = ascending(rng, n, range), b = ascending(rng, m, range);
+        const uint32_t base = static_cast<uint32_t>(rng() % (uint64_t{UINT32_MAX} - range + 1));
+        std::vector<uint32_t> a = ascending(rng, n, range), b = ascending(rng, m, range);
+        for (auto* values : {&a, &b}) {
+          for (uint32_t& v : *values) v += base;
+        }
         std::vector<uint32_t> expected;
         std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(expected));
+        const auto odd =
+            std::count_if(expected.begin(), expected.end(), [](uint32_t v) { return v % 2 == 1; });
+        const StoredList stored_a(a, rng), stored_b(b, rng);
         for (const Copy copy : copies) {
-          const auto where = ::testing::Message() << "copy " << static_cast<int>(copy) << ", range "
-                                                  << range << ", n " << n << ", m " << m;
-          EXPECT_EQ(sorted_merge::count(copy, a.data(), a.size(), b.data(), b.size()),
+          const auto where = ::testing::Message()
+                             << "copy " << static_cast<int>(copy) << ", range " << range << ", n "
+                             << n << ", m " << m << ", offsets " << stored_a.offset << " "
+                             << stored_b.offset;
+          const SharedValues shared =
+              sorted_merge::count(copy, stored_a.list(), stored_b.list(), is_odd, nullptr);
+          EXPECT_EQ(shared.count, static_cast<int64_t>(expected.size())) << where;
+          EXPECT_EQ(shared.kept, odd) << where;
+          EXPECT_EQ(sorted_merge::count(copy, stored_a.list(), stored_b.list()).count,
                     static_cast<int64_t>(expected.size()))
               << where;
-          std::vector<uint32_t> out(std::min(a.size(), b.size()));
-          out.resize(sorted_merge::write(copy, a.data(), a.size(), b.data(), b.size(), out.data()));
-          EXPECT_EQ(out, expected) << where;
         }
       }
-    }
-  }
-}
-
-// Shifted and reflected copies wrap mod 2^32, over lengths around the vector width.
-TEST(SortedMerge, ListsAreShiftedAndReflected) {
-  std::vector<uint32_t> in(40);
-  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<uint32_t>(i * 100000007u);
-  for (std::size_t n = 0; n <= in.size(); ++n) {
-    for (const uint32_t by : {0u, 5u, 4294967295u, 2147483649u}) {
-      std::vector<uint32_t> out(n + 1, 7), shifted(n + 1, 7), reflected(n + 1, 7);
-      for (std::size_t i = 0; i < n; ++i) {
-        shifted[i] = in[i] + by;
-        reflected[i] = by - in[i];
-      }
-      add_to_each(in.data(), n, by, out.data());
-      EXPECT_EQ(out, shifted) << n << " " << by;  // out[n] untouched
-      subtract_each_from(by, in.data(), n, out.data());
-      EXPECT_EQ(out, reflected) << n << " " << by;
     }
   }
 }

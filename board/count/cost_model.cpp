@@ -73,13 +73,14 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
   const int64_t column_windows = m.width <= kWindowsMaxSide && m.height <= kWindowsMaxSide
                                      ? word_cost() * (m.height / 64 + 1)
                                      : kUnusable;
-  // Column merges write about |D| residues and pass them and A; only short columns. Each
-  // line's merges also pay a fixed cost (searches, calls, the ends of the lists). Set from
-  // 2147483647 x 2147483647 boards with K = 10 to 1000 (10^5 pieces in all), merges forced on
-  // and off: look-ups win up to K = 30, merges from K = 100, and with these costs the model
-  // is as fast as the better of the two on each, or faster (it mixes them at K = 60).
+  // Column merges pass about |D| residues and A; only short columns. Each
+  // line's merges also pay a fixed cost (the searches that cut the lists to common ranges,
+  // calls, the ends of the lists). Set from 2147483647 x 2147483647 boards with K = 30 to 3000
+  // (10^5 pieces in all), merges forced on and off: look-ups win up to K = 100, merges from
+  // K = 200 on (0.5 s against 1.2 s at K = 1000), and with these costs the model is as fast
+  // as the better of the two on each.
   const int64_t column_merges =
-      m.height <= m.width + 1 ? (2 * d + a) * merge_cost_per_8() / 8 + 4 * kSearch : kUnusable;
+      m.height <= m.width + 1 ? (d + a) * merge_cost_per_8() / 8 + 8 * kSearch : kUnusable;
   const int64_t column =
       std::min({column_cells, through_d, through_a, column_windows, column_merges});
   ways.columns = column == column_windows  ? ColumnWay::by_windows
@@ -92,8 +93,8 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
   const int64_t row_cells = m.width * 3 * kLookup;
   const int64_t row_windows =
       m.width <= kWindowsMaxSide ? word_cost() * (m.width / 64 + 1) : kUnusable;
-  // Row merges write |D| + |A| cells and pass three pairs of lists: 3 (|D| + |A|) + 2 |C|.
-  const int64_t row_merges = (4 * (d + a) + 2 * c) * merge_cost_per_8() / 8 + 10 * kSearch;
+  // Row merges pass three pairs of lists: X_D and C, X_A and C, X_A and X_D.
+  const int64_t row_merges = (2 * (d + a + c)) * merge_cost_per_8() / 8 + 32 * kSearch;
   const int64_t row = std::min({row_residues, row_cells, row_windows, row_merges});
   ways.rows = row == row_windows  ? RowWay::by_windows
               : row == row_cells  ? RowWay::cell_by_cell

@@ -58,12 +58,9 @@ struct CountScratch {
   Membership on_antidiagonals;
   StepTwoWalks diagonal_walks;
   StepTwoWalks antidiagonal_walks;
-  // merges: C as ascending column numbers x, D descending, and one line's cells or residues
+  // merges: C ascending, and q1 - r for r in D, ascending
   std::vector<uint32_t> column_numbers;
-  std::vector<uint32_t> diagonals_descending;
-  std::vector<uint32_t> line_diagonals;
-  std::vector<uint32_t> line_antidiagonals;
-  std::vector<uint32_t> line_shared;
+  std::vector<uint32_t> diagonals_reflected;
 };
 
 // Each method's estimated cost in rough machine steps (cost_model.cpp), kUnusable where a

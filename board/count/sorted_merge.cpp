@@ -14,62 +14,51 @@ namespace sorted_merge {
 
 namespace {
 
-// One value a step, branch-free: each step moves past the smaller value, or past both when
-// they agree, and calls found(value of a, whether b has it).
-template <class Found>
+// The merges compare a's stored values plus `delta` with b's stored values: both lists cut
+// to a common range of values, in which a + delta is a's value less b's offset.
+struct Merge {
+  const uint32_t* a;
+  std::size_t n;
+  const uint32_t* b;
+  std::size_t m;
+  uint32_t delta;
+};
+
+// What the merges find: block(a's block, lanes of it that b has) and one(a's stored value,
+// whether b has it). Kept values are reported as a's own values (stored + a's offset).
+struct Sink {
+  void block(const uint32_t* a_block, unsigned lanes) {
+    shared.count += std::popcount(lanes);
+    if (keep == nullptr) return;
+    for (; lanes != 0; lanes &= lanes - 1) {
+      shared.kept += keep(context, a_block[std::countr_zero(lanes)] + a_offset);
+    }
+  }
+  void one(uint32_t stored, bool same) {
+    shared.count += same;
+    if (same && keep != nullptr) shared.kept += keep(context, stored + a_offset);
+  }
+  KeepValue keep;
+  const void* context;
+  uint32_t a_offset;
+  SharedValues shared;
+};
+
+// One value a step, branch-free but for what the sink keeps: each step moves past the
+// smaller value, or past both when they agree.
 [[gnu::always_inline]] inline void merge_values(const uint32_t* a, const uint32_t* a_end,
                                                 const uint32_t* b, const uint32_t* b_end,
-                                                Found found) {
+                                                uint32_t delta, Sink& sink) {
   while (a != a_end && b != b_end) {
-    const uint32_t x = *a, y = *b;
-    found(x, x == y);
+    const uint32_t x = *a + delta, y = *b;
+    sink.one(*a, x == y);
     a += x <= y;
     b += y <= x;
   }
 }
 
-// What the merges do with what they find: block(run, a's block, lanes of it that b has) and
-// one(run, value of a, whether b has it).
-struct CountSink {
-  void block(std::size_t, const uint32_t*, unsigned lanes) { shared += std::popcount(lanes); }
-  void one(std::size_t, uint32_t, bool same) { shared += same; }
-  int64_t shared = 0;
-};
-
-// Each run writes into its own part of out (room for its shorter list); close_up joins them.
-template <std::size_t kRuns>
-struct WriteSink {
-  void block(std::size_t s, const uint32_t* values, unsigned lanes) {
-    for (; lanes != 0; lanes &= lanes - 1) part[s][written[s]++] = values[std::countr_zero(lanes)];
-  }
-  void one(std::size_t s, uint32_t x, bool same) {
-    part[s][written[s]] = x;  // room: written[s] < the run's room while it runs
-    written[s] += same;
-  }
-  std::size_t close_up() const {
-    std::size_t shared = written[0];
-    for (std::size_t s = 1; s < kRuns; ++s) {
-      std::copy(part[s], part[s] + written[s], part[0] + shared);
-      shared += written[s];
-    }
-    return shared;
-  }
-  uint32_t* part[kRuns];
-  std::size_t written[kRuns] = {};
-};
-
-int64_t portable_count(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m) {
-  CountSink sink;
-  merge_values(a, a + n, b, b + m, [&](uint32_t x, bool same) { sink.one(0, x, same); });
-  return sink.shared;
-}
-
-std::size_t portable_write(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m,
-                           uint32_t* out) {
-  WriteSink<1> sink;
-  sink.part[0] = out;
-  merge_values(a, a + n, b, b + m, [&](uint32_t x, bool same) { sink.one(0, x, same); });
-  return sink.written[0];
+void portable_merge(const Merge& merge, Sink& sink) {
+  merge_values(merge.a, merge.a + merge.n, merge.b, merge.b + merge.m, merge.delta, sink);
 }
 
 }  // namespace
@@ -80,7 +69,9 @@ namespace {
 // The vector merges compare a block of a with a block of b, then move past the block whose
 // last value is smaller (both when the last values agree). Every pair of blocks that could
 // hold a shared value meets once, and the blocks met are never met again, so each shared
-// value is found once. The one-value merge finishes once a list has less than a block left.
+// value is found once. Once a list has less than a block left, the blocks are cut short at
+// the lists' ends, their lanes past the end padded with the block's last value, which b's
+// lanes may repeat harmlessly and a's are masked off.
 //
 // A block step waits on the load of the last values it compares, so a lone merge runs at the
 // speed of that chain. Three merges over disjoint ranges of values, cut at a's thirds, run
@@ -98,13 +89,12 @@ struct Run {
     return std::min(static_cast<std::size_t>(a_end - a), static_cast<std::size_t>(b_end - b)) /
            block;
   }
-  std::size_t room() const {
-    return std::min(static_cast<std::size_t>(a_end - a), static_cast<std::size_t>(b_end - b));
-  }
 };
 
-void split(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m, Run (&runs)[kRuns]) {
-  if (n < kRuns * 64) {  // too short to pay for the cuts: one run, the others empty
+void split(const Merge& merge, Run (&runs)[kRuns]) {
+  const uint32_t *a = merge.a, *b = merge.b;
+  const std::size_t n = merge.n, m = merge.m;
+  if (n < kRuns * 256) {  // too short to pay for the cuts: one run, the others empty
     runs[0] = {a, a + n, b, b + m};
     runs[1] = runs[2] = {a + n, a + n, b + m, b + m};
     return;
@@ -112,8 +102,9 @@ void split(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m, R
   const uint32_t* b_from = b;
   for (std::size_t s = 0; s < kRuns; ++s) {
     const std::size_t a_from = n * s / kRuns, a_to = n * (s + 1) / kRuns;
-    // b's values below a[a_to] go with this run: a value shared lies in one run of each.
-    const uint32_t* b_to = a_to < n ? std::lower_bound(b_from, b + m, a[a_to]) : b + m;
+    // b's values below a[a_to]'s go with this run: a value shared lies in one run of each.
+    const uint32_t* b_to =
+        a_to < n ? std::lower_bound(b_from, b + m, a[a_to] + merge.delta) : b + m;
     runs[s] = {a + a_from, a + a_to, b_from, b_to};
     b_from = b_to;
   }
@@ -138,25 +129,26 @@ std::size_t past_block(int64_t last_minus_other) {
 // about 15% of the merge, so the mask is read straight into a register here.
 struct PairIntersection {
   static constexpr std::size_t kBlock = 16;
-  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static unsigned lanes(__m512i a,
-                                                                                    __m512i b) {
-    unsigned lanes;
-    asm("vp2intersectd %2, %1, %%k2\n\tkmovw %%k2, %0" : "=r"(lanes) : "v"(a), "v"(b) : "k2", "k3");
-    return lanes;
+  using Vector = __m512i;
+  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static Vector load(
+      const uint32_t* x) {
+    return _mm512_loadu_si512(x);
   }
-  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static unsigned lanes(
-      const uint32_t* a, const uint32_t* b) {
-    return lanes(_mm512_loadu_si512(a), _mm512_loadu_si512(b));
-  }
-  // Blocks of n values, 1 <= n <= 16, the lanes past them holding the block's last value.
-  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static __m512i padded(
-      const uint32_t* x, std::size_t n) {
+  // n values, 1 <= n <= 16, the lanes past them holding the last value.
+  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x,
+                                                                                 std::size_t n) {
     return _mm512_mask_loadu_epi32(_mm512_set1_epi32(static_cast<int>(x[n - 1])),
                                    static_cast<__mmask16>((1u << n) - 1), x);
   }
-  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static unsigned lanes(
-      const uint32_t* a, std::size_t na, const uint32_t* b, std::size_t nb) {
-    return lanes(padded(a, na), padded(b, nb));
+  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static Vector add(Vector x,
+                                                                                uint32_t delta) {
+    return _mm512_add_epi32(x, _mm512_set1_epi32(static_cast<int>(delta)));
+  }
+  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static unsigned lanes(Vector a,
+                                                                                    Vector b) {
+    unsigned lanes;
+    asm("vp2intersectd %2, %1, %%k2\n\tkmovw %%k2, %0" : "=r"(lanes) : "v"(a), "v"(b) : "k2", "k3");
+    return lanes;
   }
 };
 
@@ -168,133 +160,90 @@ struct PairIntersection {
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 struct ConflictDetection {
   static constexpr std::size_t kBlock = 8;
-  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static unsigned lanes(__m256i a,
-                                                                                    __m256i b) {
+  using Vector = __m256i;
+  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static Vector load(
+      const uint32_t* x) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
+  }
+  // n values, 1 <= n <= 8, the lanes past them holding the last value.
+  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x,
+                                                                                 std::size_t n) {
+    return _mm256_mask_loadu_epi32(_mm256_set1_epi32(static_cast<int>(x[n - 1])),
+                                   static_cast<__mmask8>((1u << n) - 1), x);
+  }
+  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static Vector add(Vector x,
+                                                                                uint32_t delta) {
+    return _mm256_add_epi32(x, _mm256_set1_epi32(static_cast<int>(delta)));
+  }
+  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static unsigned lanes(Vector a,
+                                                                                    Vector b) {
     const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(b), a, 1);
     const __m512i equal_before = _mm512_conflict_epi32(both);
     return static_cast<unsigned>(_mm512_test_epi32_mask(equal_before, equal_before)) >> 8;
   }
-  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static unsigned lanes(
-      const uint32_t* a, const uint32_t* b) {
-    return lanes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(a)),
-                 _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b)));
-  }
-  // Blocks of n values, 1 <= n <= 8, the lanes past them holding the block's last value.
-  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static __m256i padded(
-      const uint32_t* x, std::size_t n) {
-    return _mm256_mask_loadu_epi32(_mm256_set1_epi32(static_cast<int>(x[n - 1])),
-                                   static_cast<__mmask8>((1u << n) - 1), x);
-  }
-  [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] static unsigned lanes(
-      const uint32_t* a, std::size_t na, const uint32_t* b, std::size_t nb) {
-    return lanes(padded(a, na), padded(b, nb));
-  }
 };
 #pragma GCC diagnostic pop
 
-template <class Compare, class Sink>
+// A step over whole blocks.
+template <class Compare>
 [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] inline void block_step(Run& run,
-                                                                                   Sink& sink,
-                                                                                   std::size_t s) {
+                                                                                   uint32_t delta,
+                                                                                   Sink& sink) {
   constexpr std::size_t kBlock = Compare::kBlock;
-  const unsigned lanes = Compare::lanes(run.a, run.b);
+  const unsigned lanes =
+      Compare::lanes(Compare::add(Compare::load(run.a), delta), Compare::load(run.b));
   if (lanes != 0) [[unlikely]] {  // shared values are rare in the long merges
-    sink.block(s, run.a, lanes);
+    sink.block(run.a, lanes);
   }
-  const int64_t last_a_minus_b = int64_t{run.a[kBlock - 1]} - int64_t{run.b[kBlock - 1]};
+  const int64_t last_a_minus_b =
+      int64_t{static_cast<uint32_t>(run.a[kBlock - 1] + delta)} - int64_t{run.b[kBlock - 1]};
   run.a += past_block<kBlock>(last_a_minus_b);
   run.b += past_block<kBlock>(-last_a_minus_b);
 }
 
-// The rest of a run once a list has less than a block left: the same steps over blocks cut
-// short at the lists' ends, their lanes past the end padded with the block's last value,
-// which b's lanes may repeat harmlessly and a's are masked off. (Merging these ends one value
-// at a time, three runs of three merges a row, cost more than the blocks themselves for
-// K = 200 pieces: each value waits on the previous comparison.)
-template <class Compare, class Sink>
-[[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] inline void finish(Run& run, Sink& sink,
-                                                                               std::size_t s) {
+// The rest of a run, over blocks cut short at the lists' ends.
+template <class Compare>
+[[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] inline void finish(Run& run,
+                                                                               uint32_t delta,
+                                                                               Sink& sink) {
   constexpr std::size_t kBlock = Compare::kBlock;
   while (run.a != run.a_end && run.b != run.b_end) {
     const std::size_t na = std::min(kBlock, static_cast<std::size_t>(run.a_end - run.a));
     const std::size_t nb = std::min(kBlock, static_cast<std::size_t>(run.b_end - run.b));
-    const unsigned lanes = Compare::lanes(run.a, na, run.b, nb) & ((1u << na) - 1);
-    if (lanes != 0) sink.block(s, run.a, lanes);
-    const int64_t last_a_minus_b = int64_t{run.a[na - 1]} - int64_t{run.b[nb - 1]};
+    const unsigned lanes =
+        Compare::lanes(Compare::add(Compare::load(run.a, na), delta), Compare::load(run.b, nb)) &
+        ((1u << na) - 1);
+    if (lanes != 0) sink.block(run.a, lanes);
+    const int64_t last_a_minus_b =
+        int64_t{static_cast<uint32_t>(run.a[na - 1] + delta)} - int64_t{run.b[nb - 1]};
     if (last_a_minus_b <= 0) run.a += na;
     if (last_a_minus_b >= 0) run.b += nb;
   }
 }
 
-template <class Compare, class Sink>
-[[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] inline void merge_runs(
-    Run (&runs)[kRuns], Sink& sink) {
+template <class Compare>
+[[gnu::target(FREECELLS_MERGE_TARGET)]] void vector_merge(const Merge& merge, Sink& sink) {
   static_assert(kRuns == 3);
   constexpr std::size_t kBlock = Compare::kBlock;
+  Run runs[kRuns];
+  split(merge, runs);
+  const uint32_t delta = merge.delta;
   // Rounds of steps that need no bounds checks, while every run has blocks in both lists.
   for (;;) {
     const std::size_t steps = std::min(
         {runs[0].sure_steps(kBlock), runs[1].sure_steps(kBlock), runs[2].sure_steps(kBlock)});
     if (steps == 0) break;
     for (std::size_t k = 0; k < steps; ++k) {
-      block_step<Compare>(runs[0], sink, 0);
-      block_step<Compare>(runs[1], sink, 1);
-      block_step<Compare>(runs[2], sink, 2);
+      block_step<Compare>(runs[0], delta, sink);
+      block_step<Compare>(runs[1], delta, sink);
+      block_step<Compare>(runs[2], delta, sink);
     }
   }
-  for (std::size_t s = 0; s < kRuns; ++s) {
-    Run& run = runs[s];
+  for (Run& run : runs) {
     for (std::size_t steps; (steps = run.sure_steps(kBlock)) != 0;) {
-      for (std::size_t k = 0; k < steps; ++k) block_step<Compare>(run, sink, s);
+      for (std::size_t k = 0; k < steps; ++k) block_step<Compare>(run, delta, sink);
     }
-    finish<Compare>(run, sink, s);
-  }
-}
-
-template <class Compare>
-[[gnu::target(FREECELLS_MERGE_TARGET)]] int64_t vector_count(const uint32_t* a, std::size_t n,
-                                                             const uint32_t* b, std::size_t m) {
-  Run runs[kRuns];
-  split(a, n, b, m, runs);
-  CountSink sink;
-  merge_runs<Compare>(runs, sink);
-  return sink.shared;
-}
-
-template <class Compare>
-[[gnu::target(FREECELLS_MERGE_TARGET)]] std::size_t vector_write(const uint32_t* a, std::size_t n,
-                                                                 const uint32_t* b, std::size_t m,
-                                                                 uint32_t* out) {
-  Run runs[kRuns];
-  split(a, n, b, m, runs);
-  WriteSink<kRuns> sink;
-  sink.part[0] = out;
-  for (std::size_t s = 1; s < kRuns; ++s) sink.part[s] = sink.part[s - 1] + runs[s - 1].room();
-  merge_runs<Compare>(runs, sink);
-  return sink.close_up();
-}
-
-// offset + x or offset - x in each lane.
-template <int kSign>
-[[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] inline __m512i map_lanes(__m512i offset,
-                                                                                     __m512i x) {
-  if constexpr (kSign > 0) return _mm512_add_epi32(offset, x);
-  return _mm512_sub_epi32(offset, x);
-}
-
-// out[i] = offset + kSign * in[i], 16 lanes a step, the last step masked.
-template <int kSign>
-[[gnu::target(FREECELLS_MERGE_TARGET)]] void vector_map(const uint32_t* in, std::size_t n,
-                                                        uint32_t offset, uint32_t* out) {
-  const __m512i by = _mm512_set1_epi32(static_cast<int>(offset));
-  std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    _mm512_storeu_si512(out + i, map_lanes<kSign>(by, _mm512_loadu_si512(in + i)));
-  }
-  if (i < n) {
-    const auto rest = static_cast<__mmask16>((1u << (n - i)) - 1);
-    _mm512_mask_storeu_epi32(out + i, rest,
-                             map_lanes<kSign>(by, _mm512_maskz_loadu_epi32(rest, in + i)));
+    finish<Compare>(run, delta, sink);
   }
 }
 
@@ -323,52 +272,48 @@ Copy fastest_available() {
   return Copy::portable;
 }
 
-int64_t count(Copy copy, const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m) {
-#ifdef FREECELLS_VECTOR_MERGES
-  if (copy == Copy::pair_intersection) return vector_count<PairIntersection>(a, n, b, m);
-  if (copy == Copy::conflict_detection) return vector_count<ConflictDetection>(a, n, b, m);
-#endif
-  (void)copy;
-  return portable_count(a, n, b, m);
+namespace {
+
+// Cuts a list to its values in [lo, hi], which lie at or above its offset.
+void cut(ShiftedList& list, uint32_t lo, uint32_t hi) {
+  const uint32_t* first = list.stored;
+  const uint32_t* last = list.stored + list.size;
+  if (*first + list.offset < lo) first = std::lower_bound(first, last, lo - list.offset);
+  if (last[-1] + list.offset > hi) last = std::upper_bound(first, last, hi - list.offset);
+  list = {first, static_cast<std::size_t>(last - first), list.offset};
 }
 
-std::size_t write(Copy copy, const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m,
-                  uint32_t* out) {
+}  // namespace
+
+SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep, const void* context) {
+  if (a.size == 0 || b.size == 0) return {};
+  const uint32_t lo = std::max(a.stored[0] + a.offset, b.stored[0] + b.offset);
+  const uint32_t hi = std::min(a.stored[a.size - 1] + a.offset, b.stored[b.size - 1] + b.offset);
+  if (lo > hi) return {};
+  cut(a, lo, hi);
+  cut(b, lo, hi);
+  const Merge merge{a.stored, a.size, b.stored, b.size, a.offset - b.offset};
+  Sink sink{keep, context, a.offset, {}};
 #ifdef FREECELLS_VECTOR_MERGES
-  if (copy == Copy::pair_intersection) return vector_write<PairIntersection>(a, n, b, m, out);
-  if (copy == Copy::conflict_detection) return vector_write<ConflictDetection>(a, n, b, m, out);
+  if (copy == Copy::pair_intersection) {
+    vector_merge<PairIntersection>(merge, sink);
+    return sink.shared;
+  }
+  if (copy == Copy::conflict_detection) {
+    vector_merge<ConflictDetection>(merge, sink);
+    return sink.shared;
+  }
 #endif
   (void)copy;
-  return portable_write(a, n, b, m, out);
+  portable_merge(merge, sink);
+  return sink.shared;
 }
 
 }  // namespace sorted_merge
 
-void add_to_each(const uint32_t* in, std::size_t n, uint32_t offset, uint32_t* out) {
-#ifdef FREECELLS_VECTOR_MERGES
-  static const bool vector = sorted_merge::fastest_available() != sorted_merge::Copy::portable;
-  if (vector) return sorted_merge::vector_map<1>(in, n, offset, out);
-#endif
-  for (std::size_t i = 0; i < n; ++i) out[i] = in[i] + offset;
-}
-
-void subtract_each_from(uint32_t base, const uint32_t* in, std::size_t n, uint32_t* out) {
-#ifdef FREECELLS_VECTOR_MERGES
-  static const bool vector = sorted_merge::fastest_available() != sorted_merge::Copy::portable;
-  if (vector) return sorted_merge::vector_map<-1>(in, n, base, out);
-#endif
-  for (std::size_t i = 0; i < n; ++i) out[i] = base - in[i];
-}
-
-int64_t count_shared(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m) {
+SharedValues count_shared(ShiftedList a, ShiftedList b, KeepValue keep, const void* context) {
   static const sorted_merge::Copy copy = sorted_merge::fastest_available();
-  return sorted_merge::count(copy, a, n, b, m);
-}
-
-std::size_t write_shared(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m,
-                         uint32_t* out) {
-  static const sorted_merge::Copy copy = sorted_merge::fastest_available();
-  return sorted_merge::write(copy, a, n, b, m, out);
+  return sorted_merge::count(copy, a, b, keep, context);
 }
 
 }  // namespace freecells

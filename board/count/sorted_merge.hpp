@@ -1,5 +1,8 @@
 // The values two ascending lists share, for the sparse count's merges (sparse.cpp).
 //
+// A list is a sorted array read with an offset (a residue set shifted along a line), so the
+// merges need no copy of it: memory stays at the sets themselves.
+//
 // Three copies give the same results and differ in speed; the fastest the processor has is
 // chosen at run time. On the 2-core EPYC machines, merging two random lists of 30,000 values
 // (freecells_micro, BM_SortedMerge):
@@ -17,18 +20,27 @@
 
 namespace freecells {
 
-// The number of values in both a[0..n) and b[0..m), each strictly ascending.
-int64_t count_shared(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m);
+// The values (stored[i] + offset) mod 2^32 for i < size, strictly ascending as stored is:
+// the offset may be "negative" (above 2^32 - stored[0]) only if it wraps every value.
+struct ShiftedList {
+  const uint32_t* stored;
+  std::size_t size;
+  uint32_t offset;
+};
 
-// Writes the values in both, ascending, to out (room for min(n, m) values); returns how many.
-std::size_t write_shared(const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m,
-                         uint32_t* out);
+// For the values a list shares with another: whether to count one among those kept.
+using KeepValue = bool (*)(const void* context, uint32_t value);
 
-// The lists the merges take, made from ascending lists in 32-bit arithmetic (mod 2^32):
-// out[i] = in[i] + offset, and out[i] = base - in[i], for i < n. Vector copies where the
-// merges have one.
-void add_to_each(const uint32_t* in, std::size_t n, uint32_t offset, uint32_t* out);
-void subtract_each_from(uint32_t base, const uint32_t* in, std::size_t n, uint32_t* out);
+struct SharedValues {
+  int64_t count = 0;  // values in both lists
+  int64_t kept = 0;   // of those, the ones keep(context, value) keeps
+};
+
+// The values in both lists, and with `keep` how many of those it keeps (called once for
+// each shared value, which the sparse count has few of). Each list is first cut to the range
+// of values the other spans, by binary search.
+SharedValues count_shared(ShiftedList a, ShiftedList b, KeepValue keep = nullptr,
+                          const void* context = nullptr);
 
 namespace sorted_merge {
 
@@ -37,10 +49,9 @@ enum class Copy { portable, conflict_detection, pair_intersection };
 bool available(Copy copy);
 Copy fastest_available();
 
-// count_shared and write_shared by one copy; call only where available(copy).
-int64_t count(Copy copy, const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m);
-std::size_t write(Copy copy, const uint32_t* a, std::size_t n, const uint32_t* b, std::size_t m,
-                  uint32_t* out);
+// count_shared by one copy; call only where available(copy).
+SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep = nullptr,
+                   const void* context = nullptr);
 
 }  // namespace sorted_merge
 

@@ -38,13 +38,17 @@ class SparseCount {
     s_.on_diagonals.build(m_.diagonals);
     s_.on_antidiagonals.build(m_.antidiagonals);
     // Walks over A: one for each r in D for |U|, and for each marked column through D; over
-    // D: for each marked column through A.
+    // D: for each marked column through A, the only way that needs them (a million pieces
+    // keep 4 MB of walk keys).
     const int64_t marked_columns = m_.columns.size();
     const auto d_size = static_cast<int64_t>(s_.diagonals.size());
     const auto a_size = static_cast<int64_t>(s_.antidiagonals.size());
-    s_.diagonal_walks.build(m_.diagonals, q1_, a_size * marked_columns);
+    if (ways.columns == ColumnWay::through_antidiagonals) {
+      s_.diagonal_walks.build(m_.diagonals, q1_, a_size * marked_columns);
+    }
     s_.antidiagonal_walks.build(m_.antidiagonals, q2_, d_size * (marked_columns + 1));
-    if (ways.columns == ColumnWay::by_merges || ways.rows == RowWay::by_merges) prepare_merges();
+    if (ways.rows == RowWay::by_merges) m_.columns.sorted(s_.column_numbers);
+    if (ways.columns == ColumnWay::by_merges) reflect_diagonals();
     int64_t free = unmarked_residue_cells();
     if (ways.columns == ColumnWay::by_windows) {
       free -= marked_columns_by_windows(m_, s_);
@@ -212,55 +216,60 @@ class SparseCount {
     return w_ - marked;
   }
 
-  // The merges' lists: C as column numbers, and room for one line's cells on D and on A.
-  void prepare_merges() {
-    m_.columns.sorted(s_.column_numbers);
-    for (uint32_t& x : s_.column_numbers) ++x;
-    s_.diagonals_descending.assign(s_.diagonals.rbegin(), s_.diagonals.rend());
-    s_.line_diagonals.resize(s_.diagonals.size());
-    s_.line_antidiagonals.resize(s_.antidiagonals.size());
-    s_.line_shared.resize(std::min(s_.diagonals.size(), s_.antidiagonals.size()));
+  // For the column merges: the reflected residues W + 1 - r for r in D, ascending (see
+  // shared_reflected). The row merges read C, ascending, as x = c + 1.
+  void reflect_diagonals() {
+    s_.diagonals_reflected.resize(s_.diagonals.size());
+    std::transform(s_.diagonals.rbegin(), s_.diagonals.rend(), s_.diagonals_reflected.begin(),
+                   [&](uint32_t r) { return static_cast<uint32_t>(q1_ - r); });
   }
 
-  // Writes v + offset for v in [first, last) to out, in 32-bit arithmetic (so an offset may
-  // be negative mod 2^32 where every v + offset is >= 0); returns the end of what it wrote.
-  static uint32_t* shifted(const uint32_t* first, const uint32_t* last, int64_t offset,
-                           uint32_t* out) {
-    const auto n = static_cast<std::size_t>(last - first);
-    add_to_each(first, n, static_cast<uint32_t>(offset), out);
-    return out + n;
+  // The stored values [first, last) read as value + offset, in 32-bit arithmetic (an offset
+  // may be negative mod 2^32 where every value + offset is >= 0).
+  static ShiftedList shifted(const uint32_t* first, const uint32_t* last, int64_t offset) {
+    return {first, static_cast<std::size_t>(last - first), static_cast<uint32_t>(offset)};
+  }
+  static bool on_column(const void* count, uint32_t x) {
+    return static_cast<const SparseCount*>(count)->on_c(x);
   }
 
   // row_by_residues with the row's cells as ascending lists, merged with C and each other:
   // |C union X_D union X_A| = |C| + |X_D| - |X_D & C| + |X_A| - |X_A & C| - |X_A & X_D|
-  // + |X_A & X_D & C|. The few cells of X_A & X_D are looked up in C one by one.
+  // + |X_A & X_D & C|. Each of X_D and X_A is a sorted residue set shifted, in two pieces of
+  // ascending values; the few cells of X_A & X_D are looked up in C one by one.
   int64_t row_by_merges(int64_t y) const {
     const int64_t shift1 = (y - 1) % q1_, shift2 = (y - 1) % q2_;
-    const std::vector<uint32_t>& d = s_.diagonals;
-    const std::vector<uint32_t>& a = s_.antidiagonals;
-    // X_D: r + shift1 for r < q1 - shift1, r + shift1 - q1 (the smaller values) for the rest.
-    const uint32_t* d_wraps = std::lower_bound(d.data(), d.data() + d.size(), q1_ - shift1);
-    uint32_t* xd = s_.line_diagonals.data();
-    uint32_t* xd_end = shifted(d_wraps, d.data() + d.size(), shift1 - q1_, xd);
-    xd_end = shifted(d.data(), d_wraps, shift1, xd_end);
-    if (xd != xd_end && *xd == 0) ++xd;  // x = 0 is no cell
+    const uint32_t* d = s_.diagonals.data();
+    const uint32_t* d_end = d + s_.diagonals.size();
+    const uint32_t* a = s_.antidiagonals.data();
+    const uint32_t* a_end = a + s_.antidiagonals.size();
+    // X_D: r + shift1 - q1 for r >= q1 - shift1 (the smaller values), r + shift1 for the rest.
+    const uint32_t* d_wraps = std::lower_bound(d, d_end, q1_ - shift1);
+    ShiftedList cells_on_d[2] = {shifted(d_wraps, d_end, shift1 - q1_),
+                                 shifted(d, d_wraps, shift1)};
+    ShiftedList& smallest = cells_on_d[0].size != 0 ? cells_on_d[0] : cells_on_d[1];
+    if (smallest.size != 0 && smallest.stored[0] + smallest.offset == 0) {  // x = 0: no cell
+      ++smallest.stored;
+      --smallest.size;
+    }
     // X_A without its cell W: a - shift2 for a > shift2, a - shift2 + q2 (the larger values)
     // for the rest.
-    const uint32_t* a_wraps = std::upper_bound(a.data(), a.data() + a.size(), shift2);
-    uint32_t* xa = s_.line_antidiagonals.data();
-    uint32_t* xa_end = shifted(a_wraps, a.data() + a.size(), -shift2, xa);
-    xa_end = shifted(a.data(), a_wraps, q2_ - shift2, xa_end);
+    const uint32_t* a_wraps = std::upper_bound(a, a_end, shift2);
+    const ShiftedList cells_on_a[2] = {shifted(a_wraps, a_end, -shift2),
+                                       shifted(a, a_wraps, q2_ - shift2)};
+    const ShiftedList columns =
+        shifted(s_.column_numbers.data(), s_.column_numbers.data() + s_.column_numbers.size(), 1);
 
-    const std::vector<uint32_t>& c = s_.column_numbers;
-    const auto nd = static_cast<std::size_t>(xd_end - xd),
-               na = static_cast<std::size_t>(xa_end - xa);
-    int64_t marked = static_cast<int64_t>(c.size() + nd + na) -
-                     count_shared(xd, nd, c.data(), c.size()) -
-                     count_shared(xa, na, c.data(), c.size());
-    uint32_t* both = s_.line_shared.data();
-    const std::size_t on_both = write_shared(xa, na, xd, nd, both);
-    marked -= static_cast<int64_t>(on_both);
-    for (std::size_t i = 0; i < on_both; ++i) marked += on_c(both[i]);
+    int64_t marked = static_cast<int64_t>(columns.size);
+    for (const ShiftedList& cells : {cells_on_d[0], cells_on_d[1], cells_on_a[0], cells_on_a[1]}) {
+      marked += static_cast<int64_t>(cells.size) - count_shared(cells, columns).count;
+    }
+    for (const ShiftedList& on_a_cells : cells_on_a) {
+      for (const ShiftedList& on_d_cells : cells_on_d) {
+        const SharedValues on_both = count_shared(on_a_cells, on_d_cells, on_column, this);
+        marked -= on_both.count - on_both.kept;
+      }
+    }
     // The residue that meets the row at x = 1 meets it at x = W too.
     if (on_a((shift2 + 1) % q2_)) marked += !on_c(w_) && !on_d(lift(w_ - shift1, q1_));
     return w_ - marked;
@@ -279,29 +288,26 @@ class SparseCount {
     return column_by_residues_without_both(x) + on_both;
   }
 
-  // #{r in D with lo <= r <= hi : (t0 - r) mod (W-1) in A}, for t0 - hi >= 0.
+  // #{r in D with lo <= r <= hi : (t0 - r) mod (W-1) in A}, for t0 - hi >= 0. On a stretch,
+  // the residues t0 - k q2 - r are the reflected residues q1 - r (ascending as r falls) read
+  // with the offset t0 - k q2 - q1.
   int64_t shared_reflected(int64_t t0, int64_t lo, int64_t hi) const {
     if (lo > hi) return 0;
     assert(t0 - hi >= 0);
     const std::vector<uint32_t>& d = s_.diagonals;
-    const std::vector<uint32_t>& a = s_.antidiagonals;
+    const ShiftedList antidiagonals =
+        shifted(s_.antidiagonals.data(), s_.antidiagonals.data() + s_.antidiagonals.size(), 0);
     int64_t shared = 0;
     // t runs over [t0 - hi, t0 - lo]; the stretch [k q2, (k+1) q2) has residue t - k q2.
     for (int64_t k = (t0 - hi) / q2_; k * q2_ <= t0 - lo; ++k) {
       const int64_t r_lo = std::max(lo, t0 - (k + 1) * q2_ + 1), r_hi = std::min(hi, t0 - k * q2_);
       const uint32_t* first = std::lower_bound(d.data(), d.data() + d.size(), r_lo);
       const uint32_t* last = std::upper_bound(first, d.data() + d.size(), r_hi);
-      if (first == last) continue;
-      // The residues t0 - k q2 - r, ascending as r falls: a forward pass over D descending.
-      const std::vector<uint32_t>& falling = s_.diagonals_descending;
-      const uint32_t* from = falling.data() + (d.data() + d.size() - last);
-      const auto n = static_cast<std::size_t>(last - first);
-      uint32_t* out = s_.line_diagonals.data();
-      const auto base = static_cast<uint32_t>(t0 - k * q2_);
-      subtract_each_from(base, from, n, out);
-      const uint32_t* a_first = std::lower_bound(a.data(), a.data() + a.size(), out[0]);
-      const uint32_t* a_last = std::upper_bound(a_first, a.data() + a.size(), out[n - 1]);
-      shared += count_shared(out, n, a_first, static_cast<std::size_t>(a_last - a_first));
+      // D's [first, last) are, reflected, the stretch of the reflected list from here:
+      const uint32_t* reflected = s_.diagonals_reflected.data() + (d.data() + d.size() - last);
+      shared += count_shared(shifted(reflected, reflected + (last - first), t0 - k * q2_ - q1_),
+                             antidiagonals)
+                    .count;
     }
     return shared;
   }
