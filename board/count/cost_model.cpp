@@ -32,17 +32,18 @@ int64_t word_cost() {
   return cost;
 }
 
-// A merge's cost for every 8 values it passes (sorted_merge.hpp), against kLookup = 4 for a
-// hashed look-up of about 1.8 ns; measured with freecells_micro's BM_SortedMerge: about
-// 0.1 ns a value with VP2INTERSECT, 0.15-0.2 ns with AVX-512 CD, 4-5 ns for the portable
-// merge (which is thus never chosen).
+// A merge's cost for every 8 values it passes (sorted_merge.hpp). freecells_micro's
+// BM_SortedMerge measures about 0.1 ns a value with VP2INTERSECT, 0.15-0.2 ns with AVX-512 CD
+// and 4-5 ns for the portable merge (which is thus never chosen); against the windows' words
+// (about 0.2 ns a unit) that is 3/8, 5/8 and 80/8 of a unit. (At 2/8, 10^6 x 10^6 boards
+// with K = 30,000 took column merges at 0.33 s over windows at 0.2 s.)
 int64_t merge_cost_per_8() {
   static const int64_t cost = [] {
     switch (sorted_merge::fastest_available()) {
       case sorted_merge::Copy::pair_intersection:
-        return 2;
-      case sorted_merge::Copy::conflict_detection:
         return 3;
+      case sorted_merge::Copy::conflict_detection:
+        return 5;
       default:
         return 80;
     }

@@ -25,18 +25,28 @@ struct Merge {
 };
 
 // What the merges find: block(a's block, lanes of it that b has) and one(a's stored value,
-// whether b has it). Kept values are reported as a's own values (stored + a's offset).
+// whether b has it). A Sink only counts; a KeepingSink also asks keep about each shared
+// value, as a's own value (stored + a's offset). Counting alone stays branch-free: on boards
+// of 10^6 per side a block of 16 shares a value about as often as not, and a branch on it
+// made the merges 3x slower there.
 struct Sink {
+  static constexpr bool kKeeps = false;
+  void block(const uint32_t*, unsigned lanes) { shared.count += std::popcount(lanes); }
+  void one(uint32_t, bool same) { shared.count += same; }
+  SharedValues shared;
+};
+
+struct KeepingSink {
+  static constexpr bool kKeeps = true;
   void block(const uint32_t* a_block, unsigned lanes) {
     shared.count += std::popcount(lanes);
-    if (keep == nullptr) return;
     for (; lanes != 0; lanes &= lanes - 1) {
       shared.kept += keep(context, a_block[std::countr_zero(lanes)] + a_offset);
     }
   }
   void one(uint32_t stored, bool same) {
     shared.count += same;
-    if (same && keep != nullptr) shared.kept += keep(context, stored + a_offset);
+    if (same) shared.kept += keep(context, stored + a_offset);
   }
   KeepValue keep;
   const void* context;
@@ -46,9 +56,10 @@ struct Sink {
 
 // One value a step, branch-free but for what the sink keeps: each step moves past the
 // smaller value, or past both when they agree.
+template <class AnySink>
 [[gnu::always_inline]] inline void merge_values(const uint32_t* a, const uint32_t* a_end,
                                                 const uint32_t* b, const uint32_t* b_end,
-                                                uint32_t delta, Sink& sink) {
+                                                uint32_t delta, AnySink& sink) {
   while (a != a_end && b != b_end) {
     const uint32_t x = *a + delta, y = *b;
     sink.one(*a, x == y);
@@ -57,7 +68,8 @@ struct Sink {
   }
 }
 
-void portable_merge(const Merge& merge, Sink& sink) {
+template <class AnySink>
+void portable_merge(const Merge& merge, AnySink& sink) {
   merge_values(merge.a, merge.a + merge.n, merge.b, merge.b + merge.m, merge.delta, sink);
 }
 
@@ -185,16 +197,14 @@ struct ConflictDetection {
 #pragma GCC diagnostic pop
 
 // A step over whole blocks.
-template <class Compare>
+template <class Compare, class AnySink>
 [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] inline void block_step(Run& run,
                                                                                    uint32_t delta,
-                                                                                   Sink& sink) {
+                                                                                   AnySink& sink) {
   constexpr std::size_t kBlock = Compare::kBlock;
   const unsigned lanes =
       Compare::lanes(Compare::add(Compare::load(run.a), delta), Compare::load(run.b));
-  if (lanes != 0) [[unlikely]] {  // shared values are rare in the long merges
-    sink.block(run.a, lanes);
-  }
+  if (!AnySink::kKeeps || lanes != 0) sink.block(run.a, lanes);
   const int64_t last_a_minus_b =
       int64_t{static_cast<uint32_t>(run.a[kBlock - 1] + delta)} - int64_t{run.b[kBlock - 1]};
   run.a += past_block<kBlock>(last_a_minus_b);
@@ -202,10 +212,10 @@ template <class Compare>
 }
 
 // The rest of a run, over blocks cut short at the lists' ends.
-template <class Compare>
+template <class Compare, class AnySink>
 [[gnu::target(FREECELLS_MERGE_TARGET), gnu::always_inline]] inline void finish(Run& run,
                                                                                uint32_t delta,
-                                                                               Sink& sink) {
+                                                                               AnySink& sink) {
   constexpr std::size_t kBlock = Compare::kBlock;
   while (run.a != run.a_end && run.b != run.b_end) {
     const std::size_t na = std::min(kBlock, static_cast<std::size_t>(run.a_end - run.a));
@@ -213,7 +223,7 @@ template <class Compare>
     const unsigned lanes =
         Compare::lanes(Compare::add(Compare::load(run.a, na), delta), Compare::load(run.b, nb)) &
         ((1u << na) - 1);
-    if (lanes != 0) sink.block(run.a, lanes);
+    sink.block(run.a, lanes);
     const int64_t last_a_minus_b =
         int64_t{static_cast<uint32_t>(run.a[na - 1] + delta)} - int64_t{run.b[nb - 1]};
     if (last_a_minus_b <= 0) run.a += na;
@@ -221,8 +231,8 @@ template <class Compare>
   }
 }
 
-template <class Compare>
-[[gnu::target(FREECELLS_MERGE_TARGET)]] void vector_merge(const Merge& merge, Sink& sink) {
+template <class Compare, class AnySink>
+[[gnu::target(FREECELLS_MERGE_TARGET)]] void vector_merge(const Merge& merge, AnySink& sink) {
   static_assert(kRuns == 3);
   constexpr std::size_t kBlock = Compare::kBlock;
   Run runs[kRuns];
@@ -285,6 +295,16 @@ void cut(ShiftedList& list, uint32_t lo, uint32_t hi) {
 
 }  // namespace
 
+template <class AnySink>
+void merge_with(Copy copy, const Merge& merge, AnySink& sink) {
+#ifdef FREECELLS_VECTOR_MERGES
+  if (copy == Copy::pair_intersection) return vector_merge<PairIntersection>(merge, sink);
+  if (copy == Copy::conflict_detection) return vector_merge<ConflictDetection>(merge, sink);
+#endif
+  (void)copy;
+  portable_merge(merge, sink);
+}
+
 SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep, const void* context) {
   if (a.size == 0 || b.size == 0) return {};
   const uint32_t lo = std::max(a.stored[0] + a.offset, b.stored[0] + b.offset);
@@ -293,19 +313,13 @@ SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep, cons
   cut(a, lo, hi);
   cut(b, lo, hi);
   const Merge merge{a.stored, a.size, b.stored, b.size, a.offset - b.offset};
-  Sink sink{keep, context, a.offset, {}};
-#ifdef FREECELLS_VECTOR_MERGES
-  if (copy == Copy::pair_intersection) {
-    vector_merge<PairIntersection>(merge, sink);
+  if (keep == nullptr) {
+    Sink sink;
+    merge_with(copy, merge, sink);
     return sink.shared;
   }
-  if (copy == Copy::conflict_detection) {
-    vector_merge<ConflictDetection>(merge, sink);
-    return sink.shared;
-  }
-#endif
-  (void)copy;
-  portable_merge(merge, sink);
+  KeepingSink sink{keep, context, a.offset, {}};
+  merge_with(copy, merge, sink);
   return sink.shared;
 }
 
