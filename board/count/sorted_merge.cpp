@@ -284,7 +284,8 @@ Copy fastest_available() {
 
 namespace {
 
-// Cuts a list to its values in [lo, hi], which lie at or above its offset.
+// Cuts a list to its values in [lo, hi], for lo and hi between its first and last values
+// (where stored values and values rise together, so lo - offset is where lo would be stored).
 void cut(ShiftedList& list, uint32_t lo, uint32_t hi) {
   const uint32_t* first = list.stored;
   const uint32_t* last = list.stored + list.size;
@@ -292,8 +293,6 @@ void cut(ShiftedList& list, uint32_t lo, uint32_t hi) {
   if (last[-1] + list.offset > hi) last = std::upper_bound(first, last, hi - list.offset);
   list = {first, static_cast<std::size_t>(last - first), list.offset};
 }
-
-}  // namespace
 
 template <class AnySink>
 void merge_with(Copy copy, const Merge& merge, AnySink& sink) {
@@ -304,6 +303,8 @@ void merge_with(Copy copy, const Merge& merge, AnySink& sink) {
   (void)copy;
   portable_merge(merge, sink);
 }
+
+}  // namespace
 
 SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep, const void* context) {
   if (a.size == 0 || b.size == 0) return {};

@@ -9,7 +9,7 @@
 //
 // Cost: O(K log K) for |U|; per marked column min(H, min(|D|, |A|) log K) set look-ups, or
 // for columns no longer than W + 1 a merge of |D| + |A| values; per marked row
-// min(W, |D| + 2|A|) set look-ups, or merges of 3(|D| + |A|) + 2|C| values. Worst case
+// min(W, |D| + 2|A|) set look-ups, or merges of 2(|D| + |A| + |C|) values. Worst case
 // O(K^2 log K), as three-set counts are 3SUM-like; the merges make each of the K^2 steps a
 // fraction of a nanosecond where the processor compares 16 values with 16 at once.
 //
@@ -282,9 +282,10 @@ class SparseCount {
   // where t / (W-1) is fixed, the residues are an ascending list to merge with A.
   int64_t column_by_merges(int64_t x) const {
     assert(h_ <= q1_);
-    // r in [x + 1 - H, x] and in [x + W + 2 - H, W], within [0, W].
+    // r in [x + 1 - H, x] within [0, W], and r in [x + W + 2 - H, W], which starts above x
+    // as H <= W + 1.
     int64_t on_both = shared_reflected(2 * x, std::max<int64_t>(0, x + 1 - h_), x);
-    on_both += shared_reflected(2 * x + w_ + 1, std::max(x + 1, x + w_ + 2 - h_), w_);
+    on_both += shared_reflected(2 * x + w_ + 1, x + w_ + 2 - h_, w_);
     return column_by_residues_without_both(x) + on_both;
   }
 
