@@ -25,7 +25,9 @@ install)
   stage=$(mktemp -d)
   trap 'rm -rf "$stage"' EXIT
   cmake --install "$1" --prefix "$stage" >/dev/null
-  test -f "$stage/share/man/man1/freecells.1"
+  test -f "$stage/share/man/man1/freecells.1.gz"
+  test -f "$stage/share/doc/freecells/copyright"
+  test -f "$stage/share/doc/freecells/changelog.gz"
   "$stage/bin/freecells" <"$2/examples/cases.txt" >"$stage/out"
   cmp "$stage/out" "$2/examples/cases.expected"
   ;;
