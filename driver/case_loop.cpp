@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "board/board.hpp"
 #include "driver/int_reader.hpp"
@@ -63,9 +64,22 @@ std::string found(const IntReader& reader, ReadStatus status) {
 
 class CaseLoop {
  public:
-  CaseLoop(InputSource& input, OutputSink& output) : reader_(input), output_(output) {}
+  CaseLoop(InputSource& input, OutputSink& output) : reader_(input), output_(output) {
+    failure_.error.reserve(kOutOfMemoryRoom);
+  }
 
+  // Memory running out in a case (its board's sets, or the count's tables) ends the run like
+  // bad input: the results written so far stand, nothing is written for the case.
   RunOutcome run() {
+    try {
+      return run_until_end();
+    } catch (const std::bad_alloc&) {
+      return out_of_memory();
+    }
+  }
+
+ private:
+  RunOutcome run_until_end() {
     for (case_number_ = 1;; ++case_number_) {
       int32_t w, h, k;
       if (!read({"W"}, w) || !read({"H"}, h) || !read({"K"}, k)) return failure_;
@@ -88,7 +102,6 @@ class CaseLoop {
     }
   }
 
- private:
   bool read(const Expected& expected, int32_t& value) {
     const ReadStatus status = reader_.next(value);
     return status == ReadStatus::ok || fail(expected, status);
@@ -115,6 +128,29 @@ class CaseLoop {
     return false;
   }
 
+  // The message for memory running out, written into storage set aside up front, since no
+  // new memory may be had; its place is just after the last number read for the case.
+  [[gnu::cold, gnu::noinline]] RunOutcome out_of_memory() {
+    reader_.locate_last_number();
+    char text[kOutOfMemoryRoom];
+    char* p = text;
+    const auto put = [&](std::string_view part) { p = std::copy(part.begin(), part.end(), p); };
+    const auto put_number = [&](uint64_t n) { p = std::to_chars(p, text + sizeof text, n).ptr; };
+    put("freecells: stdin:");
+    put_number(reader_.error_line());
+    put(":");
+    put_number(reader_.error_column());
+    put(": case ");
+    put_number(static_cast<uint64_t>(case_number_));
+    put(": out of memory");
+    failure_.exit_status = 1;
+    failure_.error.assign(text, static_cast<std::size_t>(p - text));  // within the reserve
+    return std::move(failure_);
+  }
+
+  // Room for the out-of-memory message: its words and three numbers of up to 20 digits.
+  static constexpr std::size_t kOutOfMemoryRoom = 128;
+
   IntReader reader_;
   OutputSink& output_;
   Board board_;
@@ -126,6 +162,17 @@ class CaseLoop {
 
 RunOutcome run_cases(InputSource& input, OutputSink& output) {
   return CaseLoop(input, output).run();
+}
+
+int run_process(InputSource& input, OutputSink& output, OutputSink& errors) {
+  try {
+    const RunOutcome outcome = run_cases(input, output);
+    if (!outcome.error.empty()) errors.write_line(outcome.error);
+    return outcome.exit_status;
+  } catch (const std::bad_alloc&) {
+    errors.write_line("freecells: out of memory");
+    return 1;
+  }
 }
 
 }  // namespace freecells

@@ -17,6 +17,13 @@ struct RunOutcome {
   std::string error;  // one line without its line feed, empty when exit_status is 0
 };
 
+// Memory running out in a case ends the run with status 1 and the error
+// "freecells: stdin:LINE:COLUMN: case N: out of memory", built without new memory.
 RunOutcome run_cases(InputSource& input, OutputSink& output);
+
+// The whole process: runs the cases and writes the error, if any, as one line to `errors`;
+// returns the exit status. Memory running out before the first case (the reader's buffer)
+// gives "freecells: out of memory".
+int run_process(InputSource& input, OutputSink& output, OutputSink& errors);
 
 }  // namespace freecells

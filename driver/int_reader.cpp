@@ -46,10 +46,15 @@ bool IntReader::fill() {
 
 ReadStatus IntReader::fail(ReadStatus status, uint64_t at, int byte) {
   if (status != ReadStatus::out_of_range && error_code_ != 0) status = ReadStatus::input_error;
-  error_offset_ = at;
   error_byte_ = byte;
+  locate(at);
+  return status;
+}
+
+void IntReader::locate(uint64_t at) {
   // Line and column of `at`: it lies in the buffer, or in a number that began in an earlier
-  // block, with no line feed between it and the buffer.
+  // block, with no line feed between it and the buffer. Allocates nothing.
+  error_offset_ = at;
   error_line_ = lines_consumed_ + 1;
   uint64_t line_start = line_start_;
   if (at > consumed_) {
@@ -60,7 +65,6 @@ ReadStatus IntReader::fail(ReadStatus status, uint64_t at, int byte) {
     }
   }
   error_column_ = at - line_start + 1;
-  return status;
 }
 
 std::string IntReader::error_number() const {

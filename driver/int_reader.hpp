@@ -72,6 +72,9 @@ class IntReader {
   uint64_t error_line() const { return error_line_; }
   uint64_t error_column() const { return error_column_; }
   int error_byte() const { return error_byte_; }
+  // Points error_offset, error_line and error_column just after the last number read, for a
+  // failure that is not the input's (memory running out). Allocates nothing.
+  void locate_last_number() { locate(offset()); }
   int error_code() const { return error_code_; }
   // For out_of_range: the number as written, from its sign, cut after 20 bytes with "...".
   std::string error_number() const;
@@ -146,6 +149,7 @@ class IntReader {
   bool fill();
   uint64_t offset() const { return consumed_ + static_cast<uint64_t>(pos_ - buffer_.get()); }
   ReadStatus fail(ReadStatus status, uint64_t at, int byte = -1);
+  void locate(uint64_t at);
   // Keeps the first bytes of the number being read, for error_number().
   void keep(char c) {
     if (number_length_ < kNumberShown + 1) number_text_[number_length_] = c;

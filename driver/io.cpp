@@ -33,6 +33,19 @@ int FdSink::write(std::string_view bytes) {
   return 0;
 }
 
+int OutputSink::write_line(std::string_view text) {
+  const int error = write(text);
+  return error != 0 ? error : write("\n");
+}
+
+int FdSink::write_line(std::string_view text) {
+  char line[1024];
+  if (text.size() >= sizeof line) return OutputSink::write_line(text);
+  std::memcpy(line, text.data(), text.size());
+  line[text.size()] = '\n';
+  return write({line, text.size() + 1});
+}
+
 std::ptrdiff_t MemorySource::read(std::span<char> buffer) {
   const std::size_t n = std::min({buffer.size(), chunk_, data_.size()});
   std::memcpy(buffer.data(), data_.data(), n);

@@ -25,6 +25,8 @@ class OutputSink {
   virtual ~OutputSink() = default;
   // Writes all of `bytes` and makes them visible to the reader. Returns 0 or an errno value.
   virtual int write(std::string_view bytes) = 0;
+  // Writes `text` and a line feed, allocating nothing. Returns 0 or an errno value.
+  virtual int write_line(std::string_view text);
 };
 
 class FdSource final : public InputSource {
@@ -42,6 +44,8 @@ class FdSink final : public OutputSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
   int write(std::string_view bytes) override;
+  // In one write where the line is short, so that lines of several writers do not mix.
+  int write_line(std::string_view text) override;
 
  private:
   int fd_;

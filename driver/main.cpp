@@ -8,9 +8,6 @@
 int main() {
   freecells::FdSource input(STDIN_FILENO);
   freecells::FdSink output(STDOUT_FILENO);
-  const freecells::RunOutcome outcome = freecells::run_cases(input, output);
-  if (!outcome.error.empty()) {
-    freecells::FdSink(STDERR_FILENO).write(outcome.error + "\n");
-  }
-  return outcome.exit_status;
+  freecells::FdSink errors(STDERR_FILENO);
+  return freecells::run_process(input, output, errors);
 }

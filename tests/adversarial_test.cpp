@@ -4,6 +4,7 @@
 // row (killed, timed out, or wrong output), not as a slow machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -139,6 +140,34 @@ TEST(Adversarial, ThousandsOfPiecesOnTheLongestSides) {
     EXPECT_EQ(run.out, std::to_string(testing::reference_result(c)) + "\n")
         << c.width << " x " << c.height;
   }
+}
+
+// Ten million distinct pieces on the largest board outgrow the 64 MB: the program says so and
+// keeps the case before it. The pieces stream through a pipe, so the input is never whole.
+TEST(Adversarial, PiecesBeyondTheAddressSpaceRunOutOfMemoryCleanly) {
+  constexpr uint32_t kPieces = 10'000'000, kChunk = 100'000;
+  uint32_t sent = 0;
+  const auto next_chunk = [&]() -> std::string {
+    if (sent == 0) {
+      ++sent;
+      return "3 3 0\n2147483647 2147483647 10000000\n";
+    }
+    std::string chunk;
+    for (uint32_t end = std::min(sent + kChunk, kPieces + 1); sent < end; ++sent) {
+      // Odd multipliers permute the values mod 2^31: every column and row differ.
+      chunk += std::to_string((sent * 2654435761u) % 2147483647u + 1) + ' ' +
+               std::to_string((sent * 2246822519u) % 2147483647u + 1) + '\n';
+    }
+    return chunk;
+  };
+  const ProgramRun run = run_program(
+      FREECELLS_RELEASE_BINARY, "",
+      {.address_space_bytes = kAddressSpace, .wall_seconds = 20, .next_input_chunk = next_chunk});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "10\n");
+  EXPECT_EQ(run.err.find("freecells: stdin:"), 0u) << run.err;
+  EXPECT_NE(run.err.find(": case 2: out of memory\n"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
 }  // namespace

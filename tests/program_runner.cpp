@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <pthread.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -38,6 +40,26 @@ std::string slurp(const std::string& path) {
   _exit(127);
 }
 
+// Writes the chunks into the pipe until they end or the reader has gone (EPIPE: SIGPIPE is
+// blocked in this thread), then closes it.
+void feed(int fd, const std::function<std::string()>& next_chunk) {
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+  for (std::string chunk; !(chunk = next_chunk()).empty();) {
+    for (std::size_t done = 0; done < chunk.size();) {
+      const ssize_t n = write(fd, chunk.data() + done, chunk.size() - done);
+      if (n < 0) {
+        close(fd);
+        return;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  }
+  close(fd);
+}
+
 }  // namespace
 
 int wait_for_exit(pid_t pid, int wall_seconds) {
@@ -60,7 +82,15 @@ ProgramRun run_program(const char* binary, const std::string& input, const RunOp
   const std::string in = dir + "/in", out = dir + "/out", err = dir + "/err";
   std::ofstream(in, std::ios::binary) << input;
 
-  const int in_fd = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  int in_fd = -1, feed_fd = -1;
+  if (options.next_input_chunk) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return {{}, {}, 127};
+    in_fd = ends[0];
+    feed_fd = ends[1];
+  } else {
+    in_fd = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+  }
   const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const bool own_stdout = options.stdout_fd < 0 && options.stdout_path.empty();
   const int out_fd = options.stdout_fd >= 0 ? options.stdout_fd
@@ -71,8 +101,11 @@ ProgramRun run_program(const char* binary, const std::string& input, const RunOp
   if (pid == 0) exec_child(binary, in_fd, out_fd, err_fd, options.address_space_bytes);
   for (const int fd : {in_fd, err_fd}) close(fd);
   if (options.stdout_fd < 0) close(out_fd);
+  std::thread feeder;
+  if (feed_fd >= 0) feeder = std::thread(feed, feed_fd, std::cref(options.next_input_chunk));
 
   ProgramRun run{{}, {}, pid < 0 ? 127 : wait_for_exit(pid, options.wall_seconds)};
+  if (feeder.joinable()) feeder.join();
   if (own_stdout) run.out = slurp(out);
   run.err = slurp(err);
   for (const std::string& path : {in, out, err}) std::remove(path.c_str());

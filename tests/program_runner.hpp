@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace freecells::testing {
@@ -23,6 +24,9 @@ struct RunOptions {
   int stdout_fd = -1;            // or an open descriptor that becomes the child's stdout
   uint64_t address_space_bytes = 0;  // RLIMIT_AS for the child; 0 leaves it unlimited
   int wall_seconds = 30;             // killed (status kTimedOut) after this long
+  // When set, stdin is a pipe fed with these chunks, one call each, until one is empty or the
+  // program stops reading; `input` is ignored. For inputs too large to keep whole.
+  std::function<std::string()> next_input_chunk = {};
 };
 
 // The exit status of child `pid` (128 + signal if a signal ended it), or kTimedOut after
