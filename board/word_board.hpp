@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "board/bit_count.hpp"
+
 namespace freecells {
 
 class WordBoard {
@@ -31,7 +33,7 @@ class WordBoard {
   // Marks the piece at 0-based column and row, both on the board.
   void mark(uint64_t column, uint64_t row) { marked_ |= (*reach_)[row * width_ + column]; }
 
-  int64_t free_cells() const { return std::popcount(on_board_ & ~marked_); }
+  int64_t free_cells() const { return popcount_word(on_board_ & ~marked_); }
 
  private:
   using Reach = std::array<uint64_t, kMaxCells>;  // by cell index n - 1

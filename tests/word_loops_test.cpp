@@ -1,5 +1,5 @@
 // The word loop of the bitset counts, portable and vector copies, against a bit-by-bit count
-// over every shift pair and lengths around the vector widths.
+// over shifts 0, 3, ..., 63 against 0, 5, ..., 60 and lengths around the vector widths.
 #include "board/count/word_loops.hpp"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ int64_t bit_by_bit(const std::vector<uint64_t>& a, const std::vector<uint64_t>& 
   return count;
 }
 
-TEST(WordLoops, BothCopiesCountLikeBitByBit) {
+TEST(WordLoops, EveryCopyCountsLikeBitByBit) {
   std::mt19937_64 rng(12);
   std::vector<uint64_t> a(40), b(41), c(41);
   for (auto* v : {&a, &b, &c}) {
@@ -36,6 +36,11 @@ TEST(WordLoops, BothCopiesCountLikeBitByBit) {
         const int64_t expected = bit_by_bit(a, b, b_shift, c, c_shift, n);
         ASSERT_EQ(word_loops::portable(a.data(), b.data(), b_shift, c.data(), c_shift, n), expected)
             << n << " " << b_shift << " " << c_shift;
+        if (word_loops::popcnt_available()) {
+          ASSERT_EQ(word_loops::with_popcnt(a.data(), b.data(), b_shift, c.data(), c_shift, n),
+                    expected)
+              << n << " " << b_shift << " " << c_shift;
+        }
         if (vector) {
           ASSERT_EQ(word_loops::vector(a.data(), b.data(), b_shift, c.data(), c_shift, n), expected)
               << n << " " << b_shift << " " << c_shift;

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+#include "board/cpu_features.hpp"
+
 namespace freecells {
 
 namespace {
@@ -30,31 +32,41 @@ int64_t portable(const uint64_t* a, const uint64_t* b, unsigned b_shift, const u
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target("avx512f,avx512bw,avx512vl,avx512vpopcntdq,popcnt")]] int64_t vector(
-    const uint64_t* a, const uint64_t* b, unsigned b_shift, const uint64_t* c, unsigned c_shift,
-    std::size_t n) {
+[[gnu::target(FREECELLS_WORDS_AVX512)]] int64_t vector(const uint64_t* a, const uint64_t* b,
+                                                      unsigned b_shift, const uint64_t* c,
+                                                      unsigned c_shift, std::size_t n) {
   return common_words(a, b, b_shift, c, c_shift, n);
 }
 
-bool vector_available() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+[[gnu::target(FREECELLS_WORDS_POPCNT)]] int64_t with_popcnt(const uint64_t* a, const uint64_t* b,
+                                                           unsigned b_shift, const uint64_t* c,
+                                                           unsigned c_shift, std::size_t n) {
+  return common_words(a, b, b_shift, c, c_shift, n);
 }
+
+bool vector_available() { return processor_has(FREECELLS_WORDS_AVX512); }
+bool popcnt_available() { return processor_has(FREECELLS_WORDS_POPCNT); }
 #else
 int64_t vector(const uint64_t* a, const uint64_t* b, unsigned b_shift, const uint64_t* c,
                unsigned c_shift, std::size_t n) {
   return common_words(a, b, b_shift, c, c_shift, n);
 }
+int64_t with_popcnt(const uint64_t* a, const uint64_t* b, unsigned b_shift, const uint64_t* c,
+                    unsigned c_shift, std::size_t n) {
+  return common_words(a, b, b_shift, c, c_shift, n);
+}
 
 bool vector_available() { return false; }
+bool popcnt_available() { return false; }
 #endif
 
 }  // namespace word_loops
 
 int64_t count_common(const uint64_t* a, const uint64_t* b, unsigned b_shift, const uint64_t* c,
                      unsigned c_shift, std::size_t n) {
-  static const auto loop =
-      word_loops::vector_available() ? word_loops::vector : word_loops::portable;
+  static const auto loop = word_loops::vector_available()   ? word_loops::vector
+                           : word_loops::popcnt_available() ? word_loops::with_popcnt
+                                                            : word_loops::portable;
   return loop(a, b, b_shift, c, c_shift, n);
 }
 

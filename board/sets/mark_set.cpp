@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "board/bit_count.hpp"
+
 namespace freecells {
 
 namespace {
@@ -48,11 +50,7 @@ void MarkSet::insert_hashed(uint32_t v) {
 
 uint32_t MarkSet::size() const {
   if (!dense_) return size_;
-  uint32_t count = 0;
-  if (touched_) {
-    for (const uint64_t word : bits_) count += static_cast<uint32_t>(std::popcount(word));
-  }
-  return count;
+  return touched_ ? static_cast<uint32_t>(count_bits(bits_.data(), bits_.size())) : 0;
 }
 
 void MarkSet::sorted(std::vector<uint32_t>& out) const {

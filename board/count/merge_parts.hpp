@@ -1,0 +1,61 @@
+// The parts of the merges that every copy shares (sorted_merge.cpp and its vector copies,
+// sorted_merge_*.cpp): the merge of two cut lists, and the sinks that take what it finds.
+// Internal to the merges.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "board/count/sorted_merge.hpp"
+
+namespace freecells::sorted_merge {
+
+// The merges compare a's stored values plus `delta` with b's stored values: both lists cut
+// to a common range of values, in which a + delta is a's value less b's offset.
+struct Merge {
+  const uint32_t* a;
+  std::size_t n;
+  const uint32_t* b;
+  std::size_t m;
+  uint32_t delta;
+};
+
+// What the merges find: block(a's block, lanes of it that b has) and one(a's stored value,
+// whether b has it). A Sink only counts; a KeepingSink also asks keep about each shared
+// value, as a's own value (stored + a's offset). Counting alone stays branch-free: on boards
+// of 10^6 per side a block of 16 shares a value about as often as not, and a branch on it
+// made the merges 3x slower there.
+struct Sink {
+  static constexpr bool kKeeps = false;
+  void block(const uint32_t*, unsigned lanes) { shared.count += std::popcount(lanes); }
+  void one(uint32_t, bool same) { shared.count += same; }
+  SharedValues shared;
+};
+
+struct KeepingSink {
+  static constexpr bool kKeeps = true;
+  void block(const uint32_t* a_block, unsigned lanes) {
+    shared.count += std::popcount(lanes);
+    for (; lanes != 0; lanes &= lanes - 1) {
+      shared.kept += keep(context, a_block[std::countr_zero(lanes)] + a_offset);
+    }
+  }
+  void one(uint32_t stored, bool same) {
+    shared.count += same;
+    if (same) shared.kept += keep(context, stored + a_offset);
+  }
+  KeepValue keep;
+  const void* context;
+  uint32_t a_offset;
+  SharedValues shared;
+};
+
+// The vector copies, each compiled for its own instruction sets (cpu_features.hpp); call
+// only where the processor has them.
+void merge_by_pair_intersection(const Merge& merge, Sink& sink);
+void merge_by_pair_intersection(const Merge& merge, KeepingSink& sink);
+void merge_by_conflict_detection(const Merge& merge, Sink& sink);
+void merge_by_conflict_detection(const Merge& merge, KeepingSink& sink);
+
+}  // namespace freecells::sorted_merge

@@ -1,0 +1,60 @@
+#include "board/cpu_features.hpp"
+
+namespace freecells {
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// __builtin_cpu_supports takes only a literal: one row a name.
+#define FREECELLS_FEATURE(name) {name, [] { return __builtin_cpu_supports(name) != 0; }}
+struct Feature {
+  std::string_view name;
+  bool (*present)();
+};
+const Feature kFeatures[] = {
+    FREECELLS_FEATURE("popcnt"),          FREECELLS_FEATURE("avx512f"),
+    FREECELLS_FEATURE("avx512bw"),        FREECELLS_FEATURE("avx512cd"),
+    FREECELLS_FEATURE("avx512dq"),        FREECELLS_FEATURE("avx512vl"),
+    FREECELLS_FEATURE("avx512vpopcntdq"), FREECELLS_FEATURE("avx512vp2intersect"),
+};
+#undef FREECELLS_FEATURE
+
+const Feature* find(std::string_view name) {
+  for (const Feature& feature : kFeatures) {
+    if (feature.name == name) return &feature;
+  }
+  return nullptr;
+}
+
+bool has(std::string_view name) {
+  const Feature* feature = find(name);
+  return feature != nullptr && feature->present();
+}
+#else
+bool has(std::string_view) { return false; }
+#endif
+
+}  // namespace
+
+bool processor_feature_known(std::string_view name) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  return find(name) != nullptr;
+#else
+  return false;
+#endif
+}
+
+bool processor_has(std::string_view features) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
+#endif
+  if (features.empty()) return true;
+  for (;;) {
+    const std::size_t comma = features.find(',');
+    if (!has(features.substr(0, comma))) return false;
+    if (comma == std::string_view::npos) return true;
+    features.remove_prefix(comma + 1);
+  }
+}
+
+}  // namespace freecells

@@ -1,0 +1,34 @@
+// The instruction sets of the vector copies, one list a copy. Each list is both the target a
+// copy is compiled for (gnu::target(LIST)) and what the processor must have for the copy to
+// be chosen (processor_has(LIST)), so the two cannot drift apart: a copy compiled for an
+// instruction set the processor lacks is never run.
+//
+// Tested: tests/cpu_features_test.cpp (every list names only sets processor_has knows, and a
+// list with an unknown name is refused); .ci/run runs the program on emulated processors
+// without AVX (qemu -cpu Nehalem) and without popcnt (-cpu qemu64).
+#pragma once
+
+#include <string_view>
+
+// The word loop (board/count/word_loops.cpp): 512-bit vectors with a vector popcount, and the
+// popcount instruction alone.
+#define FREECELLS_WORDS_AVX512 "avx512f,avx512bw,avx512vl,avx512vpopcntdq,popcnt"
+#define FREECELLS_WORDS_POPCNT "popcnt"
+// Counting the bits of a word array (board/bit_count.cpp).
+#define FREECELLS_BITS_POPCNT "popcnt"
+// The merges (board/count/sorted_merge_*.cpp). GCC turns AVX512DQ on with VP2INTERSECT, so
+// that copy may hold DQ instructions (kmovb) and names it.
+#define FREECELLS_MERGE_VP2INTERSECT "avx512f,avx512dq,avx512vp2intersect,popcnt"
+#define FREECELLS_MERGE_CONFLICT "avx512f,avx512cd,avx512vl,popcnt"
+
+namespace freecells {
+
+// Whether the processor (and the operating system, for the vector registers) supports every
+// instruction set in the comma-separated list (true for an empty one); false for a name it
+// does not know.
+bool processor_has(std::string_view features);
+
+// Whether processor_has knows the instruction set `name` (on x86-64).
+bool processor_feature_known(std::string_view name);
+
+}  // namespace freecells

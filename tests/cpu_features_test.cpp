@@ -1,0 +1,59 @@
+// The vector copies' instruction-set lists: every name in them is one the run-time check
+// knows (a misspelt name would quietly keep a copy from ever running), and a list is had only
+// when every name in it is.
+#include "board/cpu_features.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "board/bit_count.hpp"
+
+namespace freecells {
+namespace {
+
+TEST(CpuFeatures, EveryCopysListNamesOnlyKnownSets) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  for (std::string_view list : {FREECELLS_WORDS_AVX512, FREECELLS_WORDS_POPCNT, FREECELLS_BITS_POPCNT,
+                                FREECELLS_MERGE_VP2INTERSECT, FREECELLS_MERGE_CONFLICT}) {
+    for (;;) {
+      const std::size_t comma = list.find(',');
+      EXPECT_TRUE(processor_feature_known(list.substr(0, comma))) << list;
+      if (comma == std::string_view::npos) break;
+      list.remove_prefix(comma + 1);
+    }
+  }
+#else
+  GTEST_SKIP() << "the vector copies are for x86-64";
+#endif
+}
+
+TEST(CpuFeatures, AListIsHadOnlyWhenEveryNameInItIs) {
+  EXPECT_TRUE(processor_has(""));
+  EXPECT_FALSE(processor_has("no-such-set"));
+  EXPECT_FALSE(processor_has("popcnt,no-such-set"));
+  EXPECT_FALSE(processor_has("no-such-set,popcnt"));
+  EXPECT_EQ(processor_has("popcnt,avx512f"), processor_has("popcnt") && processor_has("avx512f"));
+}
+
+TEST(BitCount, EveryCopyCountsLikeStdPopcount) {
+  std::mt19937_64 rng(5);
+  std::vector<uint64_t> words = {0, ~uint64_t{0}, 1, uint64_t{1} << 63, 0x8000000000000001u};
+  for (int i = 0; i < 200; ++i) words.push_back(rng() & rng());
+  int64_t expected = 0;
+  for (const uint64_t word : words) {
+    EXPECT_EQ(popcount_word(word), std::popcount(word)) << word;
+    expected += std::popcount(word);
+  }
+  EXPECT_EQ(bit_count::portable(words.data(), words.size()), expected);
+  EXPECT_EQ(count_bits(words.data(), words.size()), expected);
+  if (bit_count::popcnt_available()) {
+    EXPECT_EQ(bit_count::with_popcnt(words.data(), words.size()), expected);
+  }
+}
+
+}  // namespace
+}  // namespace freecells
