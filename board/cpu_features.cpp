@@ -6,7 +6,10 @@ namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // __builtin_cpu_supports takes only a literal: one row a name.
-#define FREECELLS_FEATURE(name) {name, [] { return __builtin_cpu_supports(name) != 0; }}
+#define FREECELLS_FEATURE(name)                            \
+  {                                                        \
+    name, [] { return __builtin_cpu_supports(name) != 0; } \
+  }
 struct Feature {
   std::string_view name;
   bool (*present)();

@@ -17,8 +17,9 @@ namespace {
 
 TEST(CpuFeatures, EveryCopysListNamesOnlyKnownSets) {
 #if defined(__x86_64__) && defined(__GNUC__)
-  for (std::string_view list : {FREECELLS_WORDS_AVX512, FREECELLS_WORDS_POPCNT, FREECELLS_BITS_POPCNT,
-                                FREECELLS_MERGE_VP2INTERSECT, FREECELLS_MERGE_CONFLICT}) {
+  for (std::string_view list :
+       {FREECELLS_WORDS_AVX512, FREECELLS_WORDS_POPCNT, FREECELLS_BITS_POPCNT,
+        FREECELLS_MERGE_VP2INTERSECT, FREECELLS_MERGE_CONFLICT}) {
     for (;;) {
       const std::size_t comma = list.find(',');
       EXPECT_TRUE(processor_feature_known(list.substr(0, comma))) << list;

@@ -101,8 +101,12 @@ std::string every_structure_stream() {
   std::ostringstream s;
   const struct {
     int32_t w, h, k;
-  } shapes[] = {{3, 3, 1},          {100, 100, 60},           {70000, 70000, 1500},
-                {10000, 2147483647, 300}, {2147483647, 1000, 300},  {100000, 10000000, 300},
+  } shapes[] = {{3, 3, 1},
+                {100, 100, 60},
+                {70000, 70000, 1500},
+                {10000, 2147483647, 300},
+                {2147483647, 1000, 300},
+                {100000, 10000000, 300},
                 {2147483647, 2147483647, 400}};
   for (const auto& [w, h, k] : shapes) {
     s << w << ' ' << h << ' ' << k << '\n';
@@ -188,8 +192,8 @@ TEST(OutOfMemory, EveryAllocationOfTheCaseLoopFailsCleanly) {
 TEST(OutOfMemory, EveryAllocationOfEveryCountingPlanFailsCleanly) {
   std::mt19937 rng(1818);
   std::vector<BoardCase> cases;
-  for (const auto& [w, h] : {std::pair{2147483647, 2147483647}, {10000, 2147483647},
-                             {2147483647, 1000}, {2000, 2000}}) {
+  for (const auto& [w, h] :
+       {std::pair{2147483647, 2147483647}, {10000, 2147483647}, {2147483647, 1000}, {2000, 2000}}) {
     BoardCase c{w, h, {}};
     for (int j = 0; j < 300; ++j) {
       c.positions.emplace_back(std::uniform_int_distribution<int32_t>(1, w)(rng),

@@ -1,12 +1,11 @@
 #include "tests/program_runner.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <pthread.h>
 
 #include <chrono>
 #include <cstdio>

@@ -18,22 +18,21 @@ namespace {
 struct ConflictDetection {
   static constexpr std::size_t kBlock = 8;
   using Vector = __m256i;
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(
-      const uint32_t* x) {
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
   }
   // n values, 1 <= n <= 8, the lanes past them holding the last value.
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x,
-                                                                                 std::size_t n) {
+                                                                                std::size_t n) {
     return _mm256_mask_loadu_epi32(_mm256_set1_epi32(static_cast<int>(x[n - 1])),
                                    static_cast<__mmask8>((1u << n) - 1), x);
   }
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector add(Vector x,
-                                                                                uint32_t delta) {
+                                                                               uint32_t delta) {
     return _mm256_add_epi32(x, _mm256_set1_epi32(static_cast<int>(delta)));
   }
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static unsigned lanes(Vector a,
-                                                                                    Vector b) {
+                                                                                   Vector b) {
     const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(b), a, 1);
     const __m512i equal_before = _mm512_conflict_epi32(both);
     return static_cast<unsigned>(_mm512_test_epi32_mask(equal_before, equal_before)) >> 8;
@@ -43,7 +42,9 @@ struct ConflictDetection {
 
 }  // namespace
 
-void merge_by_conflict_detection(const Merge& merge, Sink& sink) { vector_merge<ConflictDetection>(merge, sink); }
+void merge_by_conflict_detection(const Merge& merge, Sink& sink) {
+  vector_merge<ConflictDetection>(merge, sink);
+}
 void merge_by_conflict_detection(const Merge& merge, KeepingSink& sink) {
   vector_merge<ConflictDetection>(merge, sink);
 }

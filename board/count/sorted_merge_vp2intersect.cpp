@@ -15,22 +15,21 @@ namespace {
 struct PairIntersection {
   static constexpr std::size_t kBlock = 16;
   using Vector = __m512i;
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(
-      const uint32_t* x) {
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x) {
     return _mm512_loadu_si512(x);
   }
   // n values, 1 <= n <= 16, the lanes past them holding the last value.
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x,
-                                                                                 std::size_t n) {
+                                                                                std::size_t n) {
     return _mm512_mask_loadu_epi32(_mm512_set1_epi32(static_cast<int>(x[n - 1])),
                                    static_cast<__mmask16>((1u << n) - 1), x);
   }
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector add(Vector x,
-                                                                                uint32_t delta) {
+                                                                               uint32_t delta) {
     return _mm512_add_epi32(x, _mm512_set1_epi32(static_cast<int>(delta)));
   }
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static unsigned lanes(Vector a,
-                                                                                    Vector b) {
+                                                                                   Vector b) {
     unsigned lanes;
     asm("vp2intersectd %2, %1, %%k2\n\tkmovw %%k2, %0" : "=r"(lanes) : "v"(a), "v"(b) : "k2", "k3");
     return lanes;
@@ -39,7 +38,9 @@ struct PairIntersection {
 
 }  // namespace
 
-void merge_by_pair_intersection(const Merge& merge, Sink& sink) { vector_merge<PairIntersection>(merge, sink); }
+void merge_by_pair_intersection(const Merge& merge, Sink& sink) {
+  vector_merge<PairIntersection>(merge, sink);
+}
 void merge_by_pair_intersection(const Merge& merge, KeepingSink& sink) {
   vector_merge<PairIntersection>(merge, sink);
 }

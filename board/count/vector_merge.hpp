@@ -68,8 +68,8 @@ std::size_t past_block(int64_t last_minus_other) {
 // A step over whole blocks.
 template <class Compare, class AnySink>
 [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void block_step(Run& run,
-                                                                                   uint32_t delta,
-                                                                                   AnySink& sink) {
+                                                                                  uint32_t delta,
+                                                                                  AnySink& sink) {
   constexpr std::size_t kBlock = Compare::kBlock;
   const unsigned lanes =
       Compare::lanes(Compare::add(Compare::load(run.a), delta), Compare::load(run.b));
@@ -83,8 +83,8 @@ template <class Compare, class AnySink>
 // The rest of a run, over blocks cut short at the lists' ends.
 template <class Compare, class AnySink>
 [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void finish(Run& run,
-                                                                               uint32_t delta,
-                                                                               AnySink& sink) {
+                                                                              uint32_t delta,
+                                                                              AnySink& sink) {
   constexpr std::size_t kBlock = Compare::kBlock;
   while (run.a != run.a_end && run.b != run.b_end) {
     const std::size_t na = std::min(kBlock, static_cast<std::size_t>(run.a_end - run.a));

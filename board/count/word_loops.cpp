@@ -33,14 +33,14 @@ int64_t portable(const uint64_t* a, const uint64_t* b, unsigned b_shift, const u
 
 #if defined(__x86_64__) && defined(__GNUC__)
 [[gnu::target(FREECELLS_WORDS_AVX512)]] int64_t vector(const uint64_t* a, const uint64_t* b,
-                                                      unsigned b_shift, const uint64_t* c,
-                                                      unsigned c_shift, std::size_t n) {
+                                                       unsigned b_shift, const uint64_t* c,
+                                                       unsigned c_shift, std::size_t n) {
   return common_words(a, b, b_shift, c, c_shift, n);
 }
 
 [[gnu::target(FREECELLS_WORDS_POPCNT)]] int64_t with_popcnt(const uint64_t* a, const uint64_t* b,
-                                                           unsigned b_shift, const uint64_t* c,
-                                                           unsigned c_shift, std::size_t n) {
+                                                            unsigned b_shift, const uint64_t* c,
+                                                            unsigned c_shift, std::size_t n) {
   return common_words(a, b, b_shift, c, c_shift, n);
 }
 
