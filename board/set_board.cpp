@@ -18,7 +18,7 @@ void SetBoard::reset(int32_t width, int32_t height) {
 void SetBoard::mark_through_sets(int32_t x, int32_t y) {
   marks_.any_piece = true;
   const int64_t w = marks_.width;
-  if (w <= 2) return;  // every cell is marked already (see count_free)
+  if (w <= 2) return;  // every cell is marked already (see settled_count)
   marks_.columns.insert(static_cast<uint32_t>(x - 1));
   marks_.rows.insert(static_cast<uint32_t>(y - 1));
   // x - y + 1 lies in [2 - H, W] and x + y - 1 in [1, W + H - 1]: no overflow in 64 bits.
