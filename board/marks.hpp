@@ -18,6 +18,11 @@ struct Marks {
   MarkSet diagonals;       // (x - y + 1) mod (W + 1): rays of step W + 1
   MarkSet antidiagonals;   // (x + y - 1) mod (W - 1): rays of step W - 1 (only for W >= 3)
 
+  // Readies the sets for reading (MarkSet::settle).
+  void settle() {
+    for (MarkSet* set : {&columns, &rows, &diagonals, &antidiagonals}) set->settle();
+  }
+
   // Cells on the board: max(W*H, 0). |W*H| <= 2^62, so the product cannot overflow.
   int64_t cells() const { return width * height > 0 ? width * height : 0; }
 };

@@ -34,10 +34,14 @@ class SetBoard {
     set_bit(direct_.antidiagonals, static_cast<uint64_t>(near_residue(int64_t{x} + y - 1, w - 1)));
   }
 
-  const Marks& marks() const { return marks_; }
+  // The marked sets, settled for reading (every piece marked so far merged in).
+  const Marks& marks() {
+    marks_.settle();
+    return marks_;
+  }
 
   // The number of free cells, by the cheapest method.
-  int64_t free_cells() { return count_free(marks_, scratch_); }
+  int64_t free_cells() { return count_free(marks(), scratch_); }
 
  private:
   [[gnu::noinline]] void mark_through_sets(int32_t x, int32_t y);

@@ -142,6 +142,19 @@ TEST(Adversarial, ThousandsOfPiecesOnTheLongestSides) {
   }
 }
 
+// 600,000 pieces on one row of a board 2147483647 wide: more than half a million columns and
+// residues, so each set is a sorted array (hash tables stop at 2^20 slots), counted by the
+// optimised program against the line reference.
+TEST(Adversarial, SetsOfMoreThanHalfAMillionMembersCountLikeTheReference) {
+  std::mt19937 random(600000);
+  testing::BoardCase wide{2147483647, 2, {}};
+  std::uniform_int_distribution<int32_t> any_x(1, wide.width);
+  for (int i = 0; i < 600'000; ++i) wide.positions.emplace_back(any_x(random), 1);
+  const ProgramRun run = run_limited(wide.as_input());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, std::to_string(testing::reference_result(wide)) + "\n");
+}
+
 // Ten million distinct pieces on the largest board outgrow the 64 MB: the program says so and
 // keeps the case before it. The pieces stream through a pipe, so the input is never whole.
 TEST(Adversarial, PiecesBeyondTheAddressSpaceRunOutOfMemoryCleanly) {

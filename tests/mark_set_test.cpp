@@ -1,10 +1,13 @@
-// MarkSet against std::set through resets across the bitset, hash and converted forms.
+// MarkSet against std::set through resets across the bitset, hash and converted forms, and
+// the sorted array that a hash set on the largest universes turns into.
 #include "board/sets/mark_set.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
+#include <vector>
 
 namespace freecells {
 namespace {
@@ -36,6 +39,53 @@ TEST(MarkSet, BehavesAsASetAcrossResetsAndForms) {
     std::vector<uint32_t> members;
     set.sorted(members);
     ASSERT_EQ(members, std::vector<uint32_t>(expected.begin(), expected.end()));
+  }
+}
+
+// Past half a million members a hash set on a universe too large for a bitset becomes a
+// sorted array that takes values unsorted and merges them in. Values repeat (each drawn from
+// 700,000), so merges meet duplicates within what was appended and against what was merged;
+// the set is read at several sizes, then reset into the other forms and back.
+TEST(MarkSet, SortedArrayOfTheLargestUniversesKeepsEveryMemberOnce) {
+  std::mt19937 rng(31);
+  constexpr uint32_t kUniverse = (1u << 31) + 1;
+  std::vector<uint32_t> pool(700'000);
+  for (uint32_t& v : pool) v = std::uniform_int_distribution<uint32_t>(0, kUniverse - 1)(rng);
+  MarkSet set;
+  for (int round = 0; round < 2; ++round) {
+    set.reset(kUniverse);
+    std::vector<uint32_t> inserted;
+    for (const int inserts : {300'000, 700'000, 1'000'000}) {
+      while (inserted.size() < static_cast<std::size_t>(inserts)) {
+        const uint32_t v =
+            pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(rng)];
+        set.insert(v);
+        inserted.push_back(v);
+      }
+      std::vector<uint32_t> expected = inserted;
+      std::sort(expected.begin(), expected.end());
+      expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+      set.settle();
+      ASSERT_EQ(set.size(), expected.size()) << inserts;
+      std::vector<uint32_t> scratch;
+      const std::span<const uint32_t> ascending = set.ascending(scratch);
+      ASSERT_TRUE(std::equal(ascending.begin(), ascending.end(), expected.begin(), expected.end()));
+      for (int probe = 0; probe < 2000; ++probe) {
+        const uint32_t v = probe % 2
+                               ? pool[static_cast<std::size_t>(probe) * 97]
+                               : std::uniform_int_distribution<uint32_t>(0, kUniverse - 1)(rng);
+        ASSERT_EQ(set.contains(v), std::binary_search(expected.begin(), expected.end(), v)) << v;
+      }
+    }
+    // The other forms afterwards start empty.
+    for (const uint32_t universe : {100u, kUniverse}) {
+      set.reset(universe);
+      EXPECT_EQ(set.size(), 0u);
+      set.insert(universe - 1);
+      EXPECT_TRUE(set.contains(universe - 1));
+      EXPECT_FALSE(set.contains(0));
+      EXPECT_EQ(set.size(), 1u);
+    }
   }
 }
 

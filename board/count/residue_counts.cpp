@@ -4,7 +4,7 @@
 
 namespace freecells {
 
-int64_t count_below(const std::vector<uint32_t>& sorted, int64_t bound) {
+int64_t count_below(std::span<const uint32_t> sorted, int64_t bound) {
   return std::lower_bound(sorted.begin(), sorted.end(), bound,
                           [](uint32_t v, int64_t b) { return int64_t{v} < b; }) -
          sorted.begin();
@@ -14,8 +14,14 @@ void StepTwoWalks::build(const MarkSet& set, int64_t modulus, int64_t walks, boo
   q_ = modulus;
   odd_ = modulus % 2 == 1;
   period_ = odd_ ? modulus : modulus / 2;
-  keys_[0].clear();
-  keys_[1].clear();
+  // Sized exactly first: growing by doubling would hold two copies at the end (a million
+  // pieces' keys are 4 MB).
+  std::size_t in_orbit[2] = {0, 0};
+  set.for_each([&](uint32_t s) { ++in_orbit[orbit(s)]; });
+  for (int o = 0; o < 2; ++o) {
+    keys_[o].clear();
+    keys_[o].reserve(in_orbit[o]);
+  }
   set.for_each([&](uint32_t s) { keys_[orbit(s)].push_back(static_cast<uint32_t>(key(s))); });
   for (auto& keys : keys_) std::sort(keys.begin(), keys.end());
   tabled_ =

@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "board/sets/mark_set.hpp"
@@ -27,10 +28,10 @@ int64_t count_along(Below below, int64_t members, int64_t period, int64_t start,
 }
 
 // #{v < bound} for a sorted list. O(log |sorted|).
-int64_t count_below(const std::vector<uint32_t>& sorted, int64_t bound);
+int64_t count_below(std::span<const uint32_t> sorted, int64_t bound);
 
 // count_along over the members of a sorted list. O(log |sorted|).
-inline int64_t count_along(const std::vector<uint32_t>& sorted, int64_t period, int64_t start,
+inline int64_t count_along(std::span<const uint32_t> sorted, int64_t period, int64_t start,
                            int64_t length) {
   return count_along([&](int64_t b) { return count_below(sorted, b); },
                      static_cast<int64_t>(sorted.size()), period, start, length);

@@ -32,8 +32,8 @@ class SparseCount {
       : m_(marks), s_(s), w_(marks.width), h_(marks.height), q1_(w_ + 1), q2_(w_ - 1) {}
 
   int64_t count(const SparseWays& ways) {
-    m_.diagonals.sorted(s_.diagonals);
-    m_.antidiagonals.sorted(s_.antidiagonals);
+    d_ = m_.diagonals.ascending(s_.diagonals);
+    a_ = m_.antidiagonals.ascending(s_.antidiagonals);
     s_.on_columns.build(m_.columns);
     s_.on_diagonals.build(m_.diagonals);
     s_.on_antidiagonals.build(m_.antidiagonals);
@@ -41,13 +41,13 @@ class SparseCount {
     // D: for each marked column through A, the only way that needs them (a million pieces
     // keep 4 MB of walk keys).
     const int64_t marked_columns = m_.columns.size();
-    const auto d_size = static_cast<int64_t>(s_.diagonals.size());
-    const auto a_size = static_cast<int64_t>(s_.antidiagonals.size());
+    const auto d_size = static_cast<int64_t>(d_.size());
+    const auto a_size = static_cast<int64_t>(a_.size());
     if (ways.columns == ColumnWay::through_antidiagonals) {
       s_.diagonal_walks.build(m_.diagonals, q1_, a_size * marked_columns);
     }
     s_.antidiagonal_walks.build(m_.antidiagonals, q2_, d_size * (marked_columns + 1));
-    if (ways.rows == RowWay::by_merges) m_.columns.sorted(s_.column_numbers);
+    if (ways.rows == RowWay::by_merges) c_ = m_.columns.ascending(s_.column_numbers);
     if (ways.columns == ColumnWay::by_merges) reflect_diagonals();
     int64_t free = unmarked_residue_cells();
     if (ways.columns == ColumnWay::by_windows) {
@@ -124,11 +124,11 @@ class SparseCount {
   int64_t unmarked_residue_cells() const {
     const int64_t n = w_ * h_;
     // Cell numbers 1..n: the ranges start at residue 1 (q1, q2 >= 2).
-    const int64_t on_d_cells = count_along(s_.diagonals, q1_, 1, n);
-    const int64_t on_a_cells = count_along(s_.antidiagonals, q2_, 1, n);
+    const int64_t on_d_cells = count_along(d_, q1_, 1, n);
+    const int64_t on_a_cells = count_along(a_, q2_, 1, n);
     const StepsUpTo cells_on_class(n, q1_);
     int64_t on_both = 0;
-    for (const uint32_t r : s_.diagonals) {
+    for (const uint32_t r : d_) {
       const int64_t start = first(r, q1_);
       on_both += along_walk(s_.on_antidiagonals, s_.antidiagonal_walks, start % q2_,
                             cells_on_class.from(start));
@@ -142,8 +142,8 @@ class SparseCount {
     // Rows y = 1..H have diagonal residues x, x - 1, ..., x - H + 1: the range from
     // x - H + 1 == x - (H mod q1) + 1 upwards. Their antidiagonal residues x, x + 1, ...,
     // x + H - 1 are the range from x upwards.
-    const int64_t on_d_cells = count_along(s_.diagonals, q1_, residue(x - h_ % q1_ + 1, q1_), h_);
-    const int64_t on_a_cells = count_along(s_.antidiagonals, q2_, residue(x, q2_), h_);
+    const int64_t on_d_cells = count_along(d_, q1_, residue(x - h_ % q1_ + 1, q1_), h_);
+    const int64_t on_a_cells = count_along(a_, q2_, residue(x, q2_), h_);
     return h_ - on_d_cells - on_a_cells;
   }
 
@@ -152,7 +152,7 @@ class SparseCount {
   int64_t column_through_diagonals(int64_t x) const {
     const StepsUpTo rows_from(h_, q1_);
     int64_t on_both = 0;
-    for (const uint32_t r : s_.diagonals) {
+    for (const uint32_t r : d_) {
       const int64_t y0 = wrap_up(x + 1 - r, q1_);  // x + 1 - r lies in (-(W+1), W+1]
       on_both += along_walk(s_.on_antidiagonals, s_.antidiagonal_walks, reduce(x + y0 - 1, q2_),
                             rows_from.from(y0));
@@ -166,7 +166,7 @@ class SparseCount {
     const StepsUpTo rows_from(h_, q2_);
     const int64_t base = x % q2_;
     int64_t on_both = 0;
-    for (const uint32_t r : s_.antidiagonals) {
+    for (const uint32_t r : a_) {
       const int64_t y0 = wrap_up(r - base + 1, q2_);  // r - base + 1 lies in (-(W-1), W-1]
       on_both += along_walk(s_.on_diagonals, s_.diagonal_walks, lift(x - y0 + 1, q1_),
                             rows_from.from(y0));  // x - y0 + 1 lies in [3 - W, W]
@@ -201,14 +201,14 @@ class SparseCount {
     // Along row y, x == r + (y-1) (mod W+1) and x == r - (y-1) (mod W-1).
     const int64_t shift1 = (y - 1) % q1_, shift2 = (y - 1) % q2_;
     int64_t marked = static_cast<int64_t>(m_.columns.size());
-    for (const uint32_t r : s_.diagonals) {
+    for (const uint32_t r : d_) {
       const int64_t x = reduce(r + shift1, q1_);
       marked += x != 0 && !on_c(x);
     }
     const auto count_new = [&](int64_t x) {
       marked += !on_c(x) && !on_d(lift(x - shift1, q1_));  // x - shift1 in [1 - W, W]
     };
-    for (const uint32_t r : s_.antidiagonals) {
+    for (const uint32_t r : a_) {
       const int64_t x = wrap_up(r - shift2, q2_);  // r - shift2 lies in (-(W-1), W-1)
       count_new(x);
       if (x == 1) count_new(w_);
@@ -219,8 +219,8 @@ class SparseCount {
   // For the column merges: the reflected residues W + 1 - r for r in D, ascending (see
   // shared_reflected). The row merges read C, ascending, as x = c + 1.
   void reflect_diagonals() {
-    s_.diagonals_reflected.resize(s_.diagonals.size());
-    std::transform(s_.diagonals.rbegin(), s_.diagonals.rend(), s_.diagonals_reflected.begin(),
+    s_.diagonals_reflected.resize(d_.size());
+    std::transform(d_.rbegin(), d_.rend(), s_.diagonals_reflected.begin(),
                    [&](uint32_t r) { return static_cast<uint32_t>(q1_ - r); });
   }
 
@@ -239,10 +239,10 @@ class SparseCount {
   // ascending values; the few cells of X_A & X_D are looked up in C one by one.
   int64_t row_by_merges(int64_t y) const {
     const int64_t shift1 = (y - 1) % q1_, shift2 = (y - 1) % q2_;
-    const uint32_t* d = s_.diagonals.data();
-    const uint32_t* d_end = d + s_.diagonals.size();
-    const uint32_t* a = s_.antidiagonals.data();
-    const uint32_t* a_end = a + s_.antidiagonals.size();
+    const uint32_t* d = d_.data();
+    const uint32_t* d_end = d + d_.size();
+    const uint32_t* a = a_.data();
+    const uint32_t* a_end = a + a_.size();
     // X_D: r + shift1 - q1 for r >= q1 - shift1 (the smaller values), r + shift1 for the rest.
     const uint32_t* d_wraps = std::lower_bound(d, d_end, q1_ - shift1);
     ShiftedList cells_on_d[2] = {shifted(d_wraps, d_end, shift1 - q1_),
@@ -257,8 +257,7 @@ class SparseCount {
     const uint32_t* a_wraps = std::upper_bound(a, a_end, shift2);
     const ShiftedList cells_on_a[2] = {shifted(a_wraps, a_end, -shift2),
                                        shifted(a, a_wraps, q2_ - shift2)};
-    const ShiftedList columns =
-        shifted(s_.column_numbers.data(), s_.column_numbers.data() + s_.column_numbers.size(), 1);
+    const ShiftedList columns = shifted(c_.data(), c_.data() + c_.size(), 1);
 
     int64_t marked = static_cast<int64_t>(columns.size);
     for (const ShiftedList& cells : {cells_on_d[0], cells_on_d[1], cells_on_a[0], cells_on_a[1]}) {
@@ -295,9 +294,8 @@ class SparseCount {
   int64_t shared_reflected(int64_t t0, int64_t lo, int64_t hi) const {
     if (lo > hi) return 0;
     assert(t0 - hi >= 0);
-    const std::vector<uint32_t>& d = s_.diagonals;
-    const ShiftedList antidiagonals =
-        shifted(s_.antidiagonals.data(), s_.antidiagonals.data() + s_.antidiagonals.size(), 0);
+    const std::span<const uint32_t> d = d_;
+    const ShiftedList antidiagonals = shifted(a_.data(), a_.data() + a_.size(), 0);
     int64_t shared = 0;
     // t runs over [t0 - hi, t0 - lo]; the stretch [k q2, (k+1) q2) has residue t - k q2.
     for (int64_t k = (t0 - hi) / q2_; k * q2_ <= t0 - lo; ++k) {
@@ -322,6 +320,8 @@ class SparseCount {
   const Marks& m_;
   CountScratch& s_;
   int64_t w_, h_, q1_, q2_;
+  // D, A and C ascending: the sets' own arrays where they are sorted arrays, else copies in s_.
+  std::span<const uint32_t> d_, a_, c_;
 };
 
 }  // namespace

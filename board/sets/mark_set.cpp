@@ -11,8 +11,13 @@ constexpr std::size_t kInitialSlots = 16;
 }
 
 void MarkSet::reset(uint32_t universe) {
-  // Clean whichever form holds members, so that both forms are empty from here on.
-  if (dense_ && touched_) {
+  // Clean whichever form holds members, so that every form is empty from here on.
+  if (sorted_) {
+    values_.clear();
+    values_.shrink_to_fit();  // the next case may be small: give the memory back
+    settled_ = 0;
+    sorted_ = false;
+  } else if (dense_ && touched_) {
     std::fill(bits_.begin(), bits_.end(), 0);
   } else if (!dense_ && size_ != 0) {
     if (slots_.size() > kInitialSlots) {
@@ -37,6 +42,7 @@ void MarkSet::reset(uint32_t universe) {
 }
 
 void MarkSet::insert_hashed(uint32_t v) {
+  if (sorted_) return append(v);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = home(v);
   while (slots_[i] != kEmpty) {
@@ -49,6 +55,10 @@ void MarkSet::insert_hashed(uint32_t v) {
 }
 
 uint32_t MarkSet::size() const {
+  if (sorted_) {
+    assert(settled_ == values_.size());
+    return static_cast<uint32_t>(values_.size());
+  }
   if (!dense_) return size_;
   return touched_ ? static_cast<uint32_t>(count_bits(bits_.data(), bits_.size())) : 0;
 }
@@ -57,13 +67,18 @@ void MarkSet::sorted(std::vector<uint32_t>& out) const {
   out.clear();
   out.reserve(size());
   for_each([&](uint32_t v) { out.push_back(v); });
-  if (!dense_) std::sort(out.begin(), out.end());  // a bitset already yields ascending order
+  if (!dense_ && !sorted_) std::sort(out.begin(), out.end());  // the others yield ascending order
 }
 
 void MarkSet::grow_table() {
-  // Once the table (4 bytes a slot) would outweigh a bitset (1 bit a value), switch.
+  // Once the table (4 bytes a slot) would outweigh a bitset (1 bit a value), switch; once it
+  // would pass kMaxSlots, turn into a sorted array (4 bytes a member).
   if ((slots_.size() * 2) * 32 >= universe_) {
     make_dense();
+    return;
+  }
+  if (slots_.size() * 2 > kMaxSlots) {
+    make_sorted();
     return;
   }
   std::vector<uint32_t> old(slots_.size() * 2, kEmpty);
@@ -88,6 +103,48 @@ void MarkSet::make_dense() {
   size_ = 0;
   dense_ = true;
   touched_ = true;
+}
+
+void MarkSet::make_sorted() {
+  values_.clear();
+  values_.reserve(std::size_t{size_} + std::size_t{size_} / 4);
+  for (uint32_t v : slots_) {
+    if (v != kEmpty) values_.push_back(v);
+  }
+  std::sort(values_.begin(), values_.end());
+  settled_ = values_.size();
+  slots_.clear();
+  slots_.shrink_to_fit();
+  size_ = 0;
+  sorted_ = true;
+}
+
+// Appends to the array; when it is full, first merges what was appended, then grows it by a
+// quarter if it is still nearly full. So the appended part stays under a quarter of the
+// array, and memory at about 4 bytes a member (the unused capacity is never touched).
+void MarkSet::append(uint32_t v) {
+  if (values_.size() == values_.capacity()) {
+    merge_appended();
+    if (values_.size() * 8 > values_.capacity() * 7) {
+      values_.reserve(values_.capacity() + values_.capacity() / 4 + 64);
+    }
+  }
+  values_.push_back(v);
+}
+
+// Sorts the appended values and merges them into the sorted part, from the back, through a
+// copy of the appended part only; duplicates go. A failed allocation leaves the set as it was.
+void MarkSet::merge_appended() {
+  const auto appended = values_.begin() + static_cast<std::ptrdiff_t>(settled_);
+  std::sort(appended, values_.end());
+  values_.erase(std::unique(appended, values_.end()), values_.end());
+  const std::vector<uint32_t> added(appended, values_.end());
+  std::size_t i = settled_, j = added.size(), k = values_.size();
+  while (j > 0) {
+    values_[--k] = i > 0 && values_[i - 1] > added[j - 1] ? values_[--i] : added[--j];
+  }
+  values_.erase(std::unique(values_.begin(), values_.end()), values_.end());
+  settled_ = values_.size();
 }
 
 }  // namespace freecells
