@@ -48,6 +48,9 @@ bool processor_feature_known(std::string_view name) {
 }
 
 bool processor_has(std::string_view features) {
+#ifdef FREECELLS_PORTABLE_ONLY
+  return features.empty();  // a build that times the portable copies
+#endif
 #if defined(__x86_64__) && defined(__GNUC__)
   __builtin_cpu_init();
 #endif

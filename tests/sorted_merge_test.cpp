@@ -85,5 +85,75 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
   }
 }
 
+std::vector<sorted_merge::Copy> available_copies() {
+  using sorted_merge::Copy;
+  std::vector<Copy> copies;
+  for (const Copy copy : {Copy::portable, Copy::conflict_detection, Copy::pair_intersection}) {
+    if (sorted_merge::available(copy)) copies.push_back(copy);
+  }
+  return copies;
+}
+
+// Shared values placed where the vector merges change gear: a holds 1000 values 3i (so the
+// three side-by-side runs split it at indices 333 and 666), b holds a's values at the row's
+// indices and, with filler, 2000 values that a lacks (3j + 1), so that b's blocks fall
+// elsewhere. A value at a split belongs to exactly one run; one at a block's first or last
+// lane is where a block step moves on; a run of neighbours shared keeps both lists moving
+// together.
+TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
+  std::vector<std::size_t> block_edges, all, run;
+  for (std::size_t i = 0; i < 1000; ++i) {
+    if (i % 8 == 0 || i % 8 == 7) block_edges.push_back(i);
+    all.push_back(i);
+  }
+  for (std::size_t i = 400; i < 480; ++i) run.push_back(i);
+  const struct {
+    const char* name;
+    std::vector<std::size_t> shared;  // indices into a
+  } rows[] = {
+      {"none", {}},
+      {"at the splits", {333, 666}},
+      {"beside the splits", {332, 334, 665, 667}},
+      {"first and last", {0, 999}},
+      {"first lanes and last lanes of every block", block_edges},
+      {"a run of 80 neighbours", run},
+      {"every value", all},
+  };
+  std::mt19937_64 rng(16);
+  for (const auto& row : rows) {
+    for (const bool filler : {false, true}) {
+      std::vector<uint32_t> a, b;
+      for (uint32_t i = 0; i < 1000; ++i) a.push_back(3 * i + 7);
+      for (const std::size_t i : row.shared) b.push_back(a[i]);
+      if (filler) {
+        for (uint32_t j = 0; j < 2000; ++j) b.push_back(3 * (j * 3 % 1000) + 8 + j / 1000);
+      }
+      std::sort(b.begin(), b.end());
+      b.erase(std::unique(b.begin(), b.end()), b.end());
+      const auto odd = std::count_if(row.shared.begin(), row.shared.end(),
+                                     [&](std::size_t i) { return a[i] % 2 == 1; });
+      for (int offsets = 0; offsets < 3; ++offsets) {
+        const StoredList stored_a(a, rng), stored_b(b, rng);
+        for (const sorted_merge::Copy copy : available_copies()) {
+          const auto where = ::testing::Message()
+                             << "copy " << static_cast<int>(copy) << ", " << row.name
+                             << (filler ? ", with filler" : "") << ", offsets " << stored_a.offset
+                             << " " << stored_b.offset;
+          for (const bool a_first : {true, false}) {
+            const ShiftedList x = a_first ? stored_a.list() : stored_b.list();
+            const ShiftedList y = a_first ? stored_b.list() : stored_a.list();
+            const SharedValues shared = sorted_merge::count(copy, x, y, is_odd, nullptr);
+            EXPECT_EQ(shared.count, static_cast<int64_t>(row.shared.size())) << where;
+            EXPECT_EQ(shared.kept, odd) << where;
+            EXPECT_EQ(sorted_merge::count(copy, x, y).count,
+                      static_cast<int64_t>(row.shared.size()))
+                << where;
+          }
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace freecells

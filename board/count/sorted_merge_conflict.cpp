@@ -14,7 +14,9 @@ namespace {
 // (GCC 12 warns that the intrinsic inserting a half may read an uninitialised value: its
 // own placeholder for the half it replaces. A permute in its place is 1.4x slower.)
 #pragma GCC diagnostic push
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 struct ConflictDetection {
   static constexpr std::size_t kBlock = 8;
   using Vector = __m256i;
