@@ -45,12 +45,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(units), seconds, seconds * 1e9 / static_cast<double>(units),
                 static_cast<long long>(free));
   };
-  static const char* const column_ways[] = {"by cells", "through D", "through A", "by windows",
-                                            "by merges"};
-  static const char* const row_ways[] = {"by cells", "by residues", "by windows", "by merges"};
   std::printf("%d x %d, K = %lld (sparse: columns %s, rows %s)\n", w, h, static_cast<long long>(k),
-              column_ways[static_cast<int>(costs.ways.columns)],
-              row_ways[static_cast<int>(costs.ways.rows)]);
+              way_row(costs.ways.columns).name, way_row(costs.ways.rows).name);
   time("row sweep", costs.row_sweep, [&] { return count_by_row_sweep(marks, scratch); });
   time("sparse", costs.sparse_sets,
        [&] { return count_by_sparse_sets(marks, costs.ways, scratch); });

@@ -16,7 +16,12 @@ struct Marks {
   MarkSet columns;         // x - 1
   MarkSet rows;            // y - 1
   MarkSet diagonals;       // (x - y + 1) mod (W + 1): rays of step W + 1
-  MarkSet antidiagonals;   // (x + y - 1) mod (W - 1): rays of step W - 1 (only for W >= 3)
+  MarkSet antidiagonals;   // (x + y - 1) mod (W - 1): rays of step W - 1
+
+  // On a board one or two columns wide any piece marks every cell: on one column its column
+  // is the board, on two the rays of step -1 and +1 reach every other cell. Such boards keep
+  // no sets (W - 1 is no modulus for W = 1); settled_count counts them.
+  bool every_cell_marked_by_any_piece() const { return width <= 2; }
 
   // Readies the sets for reading (MarkSet::settle).
   void settle() {

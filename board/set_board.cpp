@@ -7,8 +7,8 @@ void SetBoard::reset(int32_t width, int32_t height) {
   marks_.height = height;
   marks_.any_piece = false;
   direct_ = {};
-  // Sets are only used for W >= 3 and H >= 1; otherwise they stay empty.
-  const bool sized = width >= 3 && height >= 1;
+  // Sets are only used where pieces can stand and do not mark the whole board at once.
+  const bool sized = !marks_.every_cell_marked_by_any_piece() && height >= 1;
   marks_.columns.reset(sized ? static_cast<uint32_t>(width) : 0);
   marks_.rows.reset(sized ? static_cast<uint32_t>(height) : 0);
   marks_.diagonals.reset(sized ? static_cast<uint32_t>(width) + 1 : 0);
@@ -18,7 +18,7 @@ void SetBoard::reset(int32_t width, int32_t height) {
 void SetBoard::mark_through_sets(int32_t x, int32_t y) {
   marks_.any_piece = true;
   const int64_t w = marks_.width;
-  if (w <= 2) return;  // every cell is marked already (see settled_count)
+  if (marks_.every_cell_marked_by_any_piece()) return;
   marks_.columns.insert(static_cast<uint32_t>(x - 1));
   marks_.rows.insert(static_cast<uint32_t>(y - 1));
   // x - y + 1 lies in [2 - H, W] and x + y - 1 in [1, W + H - 1]: no overflow in 64 bits.

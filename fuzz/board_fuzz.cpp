@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   const int64_t expected = reference_result(c);
   for (const NamedPlan& plan : plans) {
-    if (affordable(plan, c) && runner.result(c, plan) != expected) {
+    if (!affordable(plan, c)) continue;
+    const std::optional<int64_t> got = runner.result(c, plan);
+    if (got && *got != expected) {
       std::fprintf(stderr, "%s disagrees with the rules on:\n%s", plan.name.c_str(),
                    c.as_input().c_str());
       std::abort();

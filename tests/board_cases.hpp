@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "board/board.hpp"
 #include "board/count/count.hpp"
+#include "board/count/ways.hpp"
 #include "board/set_board.hpp"
 #include "tests/line_reference.hpp"
 #include "tests/reference_board.hpp"
@@ -37,8 +39,8 @@ struct BoardCase {
   }
 };
 
-// One way to count a case: the product's Board, the set board's own choice, or one counting
-// method forced on the set board.
+// One way to count a case: the product's Board, the set board's own choice, the row sweep,
+// or the sparse count with a pair of ways from the tables of board/count/ways.hpp.
 struct NamedPlan {
   enum Method { product, automatic, row_sweep, sparse_sets };
   std::string name;
@@ -46,32 +48,25 @@ struct NamedPlan {
   SparseWays ways{};
 };
 
+// Every plan: one sparse plan for each pair of a column way and a row way, named by their
+// rows. A plan runs on a case only where both ways are usable (PlanRunner).
 inline std::vector<NamedPlan> every_plan() {
   std::vector<NamedPlan> plans = {{"product board", NamedPlan::product},
                                   {"set board", NamedPlan::automatic},
                                   {"row sweep", NamedPlan::row_sweep}};
-  const std::pair<ColumnWay, const char*> column_ways[] = {
-      {ColumnWay::cell_by_cell, "by cells"},
-      {ColumnWay::through_diagonals, "through D"},
-      {ColumnWay::through_antidiagonals, "through A"},
-      {ColumnWay::by_windows, "by windows"},
-      {ColumnWay::by_merges, "by merges"}};
-  const std::pair<RowWay, const char*> row_ways[] = {{RowWay::cell_by_cell, "by cells"},
-                                                     {RowWay::by_residues, "by residues"},
-                                                     {RowWay::by_windows, "by windows"},
-                                                     {RowWay::by_merges, "by merges"}};
-  for (const auto& [column_way, column_name] : column_ways) {
-    for (const auto& [row_way, row_name] : row_ways) {
-      plans.push_back({std::string("sparse, columns ") + column_name + ", rows " + row_name,
+  for (const WayRow<ColumnWay>& columns : column_ways()) {
+    for (const WayRow<RowWay>& rows : row_ways()) {
+      plans.push_back({std::string("sparse, columns ") + columns.name + ", rows " + rows.name,
                        NamedPlan::sparse_sets,
-                       {column_way, row_way}});
+                       {columns.way, rows.way}});
     }
   }
   return plans;
 }
 
-// Whether a plan's cost stays small on this case: the row sweep walks every row, and the
-// cell-by-cell ways walk a marked column's H cells or a marked row's W cells.
+// The tests' budget on top of the tables: whether a plan's cost stays small on this case.
+// The row sweep walks every row, the cell-by-cell ways walk a marked column's H cells or a
+// marked row's W cells, and the windows ways read about a line's length in bits a line.
 inline bool affordable(const NamedPlan& plan, const BoardCase& c) {
   constexpr int64_t kBudget = int64_t{1} << 21;
   const int64_t w = c.width, h = c.height, k = static_cast<int64_t>(c.positions.size());
@@ -85,10 +80,9 @@ inline bool affordable(const NamedPlan& plan, const BoardCase& c) {
       const ColumnWay columns = plan.ways.columns;
       const RowWay rows = plan.ways.rows;
       return (columns != ColumnWay::cell_by_cell || k * h <= kBudget) &&
-             (columns != ColumnWay::by_windows || (h <= kWindowsMaxSide && w <= kWindowsMaxSide &&
-                                                   (k + 4) * (h + w) / 64 <= kBudget)) &&
+             (columns != ColumnWay::by_windows || (k + 4) * (h + w) / 64 <= kBudget) &&
              (rows != RowWay::cell_by_cell || k * w <= kBudget) &&
-             (rows != RowWay::by_windows || (w <= kWindowsMaxSide && (k + 4) * w / 64 <= kBudget));
+             (rows != RowWay::by_windows || (k + 4) * w / 64 <= kBudget);
     }
   }
   return false;
@@ -97,7 +91,9 @@ inline bool affordable(const NamedPlan& plan, const BoardCase& c) {
 // The boards the plans run on, reused from case to case as the program reuses its own.
 class PlanRunner {
  public:
-  int64_t result(const BoardCase& c, const NamedPlan& plan) {
+  // The result by the plan, or nothing where the tables do not let its ways run on the
+  // case's board (a plan is never rerouted to another way).
+  std::optional<int64_t> result(const BoardCase& c, const NamedPlan& plan) {
     if (plan.method == NamedPlan::product) {
       board_.reset(c.width, c.height);
       for (const auto& [x, y] : c.positions) board_.mark(x, y);
@@ -114,10 +110,16 @@ class PlanRunner {
         case NamedPlan::row_sweep:
           free = count_by_row_sweep(marks, scratch_);
           break;
-        case NamedPlan::sparse_sets:
+        case NamedPlan::sparse_sets: {
+          const BoardSizes sizes = BoardSizes::of(marks);
+          if (!way_row(plan.ways.columns).usable(sizes) || !way_row(plan.ways.rows).usable(sizes)) {
+            return std::nullopt;
+          }
           free = count_by_sparse_sets(marks, plan.ways, scratch_);
           break;
-        default:
+        }
+        case NamedPlan::product:
+        case NamedPlan::automatic:
           free = sets_.free_cells();
       }
     }

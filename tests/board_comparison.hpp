@@ -1,4 +1,4 @@
-// Compares every affordable counting plan with the reference (or, on boards no reference
+// Compares every usable and affordable counting plan with the reference (or, on boards no reference
 // covers, with the product board) and reports the first few mismatches in input format.
 #pragma once
 
@@ -18,7 +18,7 @@ class Comparison {
   }
 
   void check_agreement(const BoardCase& c) {
-    check(c, runner_.result(c, plans_[0]), plans_[0].name + " gives");
+    check(c, *runner_.result(c, plans_[0]), plans_[0].name + " gives");
   }
 
   void expect(const BoardCase& c, int64_t expected) { check(c, expected, "expected"); }
@@ -27,9 +27,10 @@ class Comparison {
   void check(const BoardCase& c, int64_t expected, const std::string& source) {
     for (const NamedPlan& plan : plans_) {
       if (!affordable(plan, c)) continue;
-      const int64_t got = runner_.result(c, plan);
-      if (got != expected && ++failures_ <= 5) {
-        ADD_FAILURE() << plan.name << " gives " << got << ", " << source << " " << expected
+      const std::optional<int64_t> got = runner_.result(c, plan);
+      if (!got) continue;  // a way the board's tables rule out
+      if (*got != expected && ++failures_ <= 5) {
+        ADD_FAILURE() << plan.name << " gives " << *got << ", " << source << " " << expected
                       << " for:\n"
                       << c.as_input();
       }

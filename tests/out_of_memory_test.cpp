@@ -204,13 +204,14 @@ TEST(OutOfMemory, EveryAllocationOfEveryCountingPlanFailsCleanly) {
   for (const BoardCase& c : cases) {
     for (const NamedPlan& plan : every_plan()) {
       if (!affordable(plan, c)) continue;
-      const int64_t expected = PlanRunner().result(c, plan);
+      const std::optional<int64_t> expected = PlanRunner().result(c, plan);
+      if (!expected) continue;  // the tables rule the plan out on this board
       for (const bool every_one_after : {false, true}) {
         for (int64_t fail_at = 1;; ++fail_at) {
           auto runner = std::make_unique<PlanRunner>();
           int64_t requests;
           bool threw = false;
-          int64_t result = 0;
+          std::optional<int64_t> result;
           {
             AllocationFailures failures(fail_at, every_one_after);
             try {

@@ -12,32 +12,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/count/cost_units.hpp"
 #include "board/count/residue_counts.hpp"
+#include "board/count/ways.hpp"
 #include "board/marks.hpp"
 #include "board/sets/membership.hpp"
 
 namespace freecells {
-
-// How the sparse count treats each marked column and each marked row; every way gives the
-// same count. The cost model picks the cheapest.
-enum class ColumnWay {
-  cell_by_cell,           // walk the column's H cells
-  through_diagonals,      // for each r in D, a walk over A
-  through_antidiagonals,  // for each r in A, a walk over D
-  by_windows,             // AND bitset windows (marked_lines.cpp); needs W, H <= kWindowsMaxSide
-  by_merges,  // the column's cells on D, merged with A; needs H <= W + 1, else through D
-};
-enum class RowWay {
-  cell_by_cell,  // walk the row's W cells
-  by_residues,   // the row's cells on D and on A, looked up in C
-  by_windows,    // AND bitset windows (marked_lines.cpp); needs W <= kWindowsMaxSide
-  by_merges,     // the row's cells on D and on A as ascending lists, merged with C and each other
-};
-struct SparseWays {
-  ColumnWay columns = ColumnWay::through_diagonals;
-  RowWay rows = RowWay::by_residues;
-};
-constexpr int64_t kWindowsMaxSide = int64_t{1} << 24;
 
 // Storage reused from case to case so that repeated board sizes allocate nothing.
 struct CountScratch {
@@ -63,9 +44,8 @@ struct CountScratch {
   std::vector<uint32_t> diagonals_reflected;
 };
 
-// Each method's estimated cost in rough machine steps (cost_model.cpp), kUnusable where a
-// side is too long for it, and the sparse count's cheaper ways.
-constexpr int64_t kUnusable = INT64_MAX;
+// Each method's estimated cost in the cost model's units (cost_model.cpp), kUnusable where a
+// side is too long for it, and the sparse count's cheapest ways.
 struct CountCosts {
   int64_t row_sweep = kUnusable;
   int64_t sparse_sets = kUnusable;
@@ -73,14 +53,17 @@ struct CountCosts {
 };
 CountCosts estimate_costs(const Marks& marks);
 
-// The number of cells of the board that no piece marks, by the cheapest method.
+// The number of cells of the board that no piece marks, by the cheapest method
+// (count_free.cpp).
 int64_t count_free(const Marks& marks, CountScratch& scratch);
 
-// The count where no method is needed: no piece, W <= 2, or every row or every column
-// marked. -1 for any other board, which the methods below count.
+// The count where no method is needed (count_free.cpp): no piece, a board one or two columns
+// wide, or every row or every column marked. -1 for any other board, which the methods below
+// count.
 int64_t settled_count(const Marks& marks);
 
-// The methods on their own, for boards that settled_count leaves to them.
+// The methods on their own, for boards that settled_count leaves to them (row_sweep.cpp,
+// sparse.cpp with the ways of ways.hpp).
 int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch);
 int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch);
 

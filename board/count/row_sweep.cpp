@@ -6,6 +6,8 @@
 //
 // Tested: forced on every board where its cost is small, in tests/board_test.cpp and
 // tests/board_shapes_test.cpp (widths around multiples of 64, one to three rows).
+#include <cassert>
+
 #include "board/count/count.hpp"
 #include "board/count/row_windows.hpp"
 
@@ -15,7 +17,7 @@ namespace freecells {
 [[gnu::noinline]] int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch) {
   const int64_t w = marks.width;
   const int64_t h = marks.height;
-  if (marks.rows.size() == h) return 0;
+  assert(settled_count(marks) < 0);  // some row is free, and the board has residue sets
   const RowWindows rows(marks, scratch);
   int64_t free = 0;
   // Both residues at x = 1 move by one per row: tracked here without a division a row.

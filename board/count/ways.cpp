@@ -1,0 +1,115 @@
+// The table of the sparse count's ways. Each row: name, usable on a board, set-up cost, cost
+// per marked line, and the count (a member of SparseCount, sparse_count.hpp, which says how
+// each way counts). Costs are in the cost model's units (cost_units.hpp).
+#include "board/count/ways.hpp"
+
+#include "board/count/cost_units.hpp"
+#include "board/count/sparse_count.hpp"
+
+namespace freecells {
+
+namespace {
+
+bool always(const BoardSizes&) { return true; }
+int64_t none(const BoardSizes&) { return 0; }
+
+// A walk over a residue set: one look-up when it is one step long; when longer (the line
+// is longer than the modulus), two table reads where the walks keep tables, else a search.
+int64_t walk(int64_t modulus, int64_t members, int64_t walks, bool long_walks) {
+  if (!long_walks) return kLookup;
+  return StepTwoWalks::tabled_for(modulus, members, walks) ? 2 * kLookup : kSearch;
+}
+
+bool windows_fit_columns(const BoardSizes& s) {
+  return s.width <= kWindowsMaxSide && s.height <= kWindowsMaxSide;
+}
+bool windows_fit_rows(const BoardSizes& s) { return s.width <= kWindowsMaxSide; }
+
+// Line merges carry a fixed cost each (the searches that cut the lists to common ranges, calls,
+// the lists' ends), set on 2147483647 x 2147483647 boards with K = 30 to 3000, merges forced
+// on and off, so that look-ups stay chosen up to about K = 100.
+constexpr int64_t kColumnMergeFixed = 8 * kSearch;
+constexpr int64_t kRowMergeFixed = 32 * kSearch;
+
+// In tie order: windows, cells, merges, through D, then through A only where strictly cheaper.
+const WayRow<ColumnWay> kColumnWays[] = {
+    // Each column ANDs bitset windows of the free residues repeated to W + H bits (marked_lines.cpp).
+    {ColumnWay::by_windows, "by windows", windows_fit_columns,
+     [](const BoardSizes& s) { return word_cost() * (s.width + s.height) / 16; },
+     [](const BoardSizes& s) { return word_cost() * (s.height / 64 + 1); },
+     &SparseCount::columns_by_windows},
+    // Each of the column's H cells looked up in D and A.
+    {ColumnWay::cell_by_cell, "by cells", always, none,
+     [](const BoardSizes& s) { return s.height * 2 * kLookup; },
+     &SparseCount::columns_cell_by_cell},
+    // The column's cells on D as ascending antidiagonal residues, merged with A; a column
+    // meets each residue of D at most once only when H <= W + 1.
+    {ColumnWay::by_merges, "by merges",
+     [](const BoardSizes& s) { return s.height <= s.width + 1; }, none,
+     [](const BoardSizes& s) {
+       return (s.diagonals + s.antidiagonals) * merge_cost_per_8() / 8 + kColumnMergeFixed;
+     },
+     &SparseCount::columns_by_merges},
+    // For each r in D, a walk over A (mod W - 1).
+    {ColumnWay::through_diagonals, "through D", always, none,
+     [](const BoardSizes& s) {
+       return s.diagonals * walk(s.width - 1, s.antidiagonals, s.diagonals * (s.columns + 1),
+                                 s.height > s.width + 1);
+     },
+     &SparseCount::columns_through_diagonals},
+    // For each r in A, a walk over D (mod W + 1).
+    {ColumnWay::through_antidiagonals, "through A", always, none,
+     [](const BoardSizes& s) {
+       return s.antidiagonals * walk(s.width + 1, s.diagonals, s.antidiagonals * s.columns,
+                                     s.height > s.width - 1);
+     },
+     &SparseCount::columns_through_antidiagonals},
+};
+
+// In tie order: windows, cells, merges, residues.
+const WayRow<RowWay> kRowWays[] = {
+    // Each row ANDs bitset windows of the free columns and residues (row_windows.hpp).
+    {RowWay::by_windows, "by windows", windows_fit_rows,
+     [](const BoardSizes& s) { return word_cost() * s.width / 16; },
+     [](const BoardSizes& s) { return word_cost() * (s.width / 64 + 1); },
+     &SparseCount::rows_by_windows},
+    // Each of the row's W cells looked up in C, D and A.
+    {RowWay::cell_by_cell, "by cells", always, none,
+     [](const BoardSizes& s) { return s.width * 3 * kLookup; }, &SparseCount::rows_cell_by_cell},
+    // The row's cells on D and on A as ascending lists, merged with C and each other: three
+    // pairs of lists.
+    {RowWay::by_merges, "by merges", always, none,
+     [](const BoardSizes& s) {
+       return 2 * (s.diagonals + s.antidiagonals + s.columns) * merge_cost_per_8() / 8 +
+              kRowMergeFixed;
+     },
+     &SparseCount::rows_by_merges},
+    // The row's cells on D and on A (one or two each), looked up in C and each other.
+    {RowWay::by_residues, "by residues", always, none,
+     [](const BoardSizes& s) { return (s.diagonals + 2 * s.antidiagonals) * 2 * kLookup; },
+     &SparseCount::rows_by_residues},
+};
+
+template <class Way>
+const WayRow<Way>& find(std::span<const WayRow<Way>> table, Way way) {
+  for (const WayRow<Way>& row : table) {
+    if (row.way == way) return row;
+  }
+  return table.front();  // every way has a row (tests/board_shapes_test.cpp)
+}
+
+}  // namespace
+
+BoardSizes BoardSizes::of(const Marks& marks) {
+  return {marks.width,        marks.height,
+          marks.columns.size(), marks.rows.size(),
+          marks.diagonals.size(), marks.antidiagonals.size()};
+}
+
+std::span<const WayRow<ColumnWay>> column_ways() { return kColumnWays; }
+std::span<const WayRow<RowWay>> row_ways() { return kRowWays; }
+
+const WayRow<ColumnWay>& way_row(ColumnWay way) { return find(column_ways(), way); }
+const WayRow<RowWay>& way_row(RowWay way) { return find(row_ways(), way); }
+
+}  // namespace freecells

@@ -1,0 +1,67 @@
+// The ways of the sparse count (sparse_count.hpp), one row of a table each (ways.cpp): its
+// name, whether it can run on a board, its cost, and the function that counts. The sparse
+// count takes free = |U| - (the marked columns' part) - (the marked rows' part); a column way
+// counts the first, a row way the second, and every way gives the same count.
+//
+// The cost model (cost_model.cpp) takes, for each line kind, the first of the cheapest usable
+// rows, so a table's order is its tie order. The tests (tests/board_cases.hpp) build their
+// plans from the usable rows of the same tables; adding a way is adding a row.
+//
+// Tested: tests/board_shapes_test.cpp and tests/board_test.cpp run every usable way on every
+// shape of the shape table under its name, against the references; fuzz/board_fuzz.cpp.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "board/marks.hpp"
+
+namespace freecells {
+
+enum class ColumnWay { by_windows, cell_by_cell, by_merges, through_diagonals, through_antidiagonals };
+enum class RowWay { by_windows, cell_by_cell, by_merges, by_residues };
+
+struct SparseWays {
+  ColumnWay columns = ColumnWay::through_diagonals;
+  RowWay rows = RowWay::by_residues;
+};
+
+// What the ways' costs depend on: the sides and the sizes of the four sets.
+struct BoardSizes {
+  int64_t width, height, columns, rows, diagonals, antidiagonals;
+  static BoardSizes of(const Marks& marks);
+};
+
+class SparseCount;
+
+template <class Way>
+struct WayRow {
+  Way way;
+  const char* name;
+  bool (*usable)(const BoardSizes&);
+  int64_t (*setup)(const BoardSizes&);     // once a case, in the cost model's units
+  int64_t (*per_line)(const BoardSizes&);  // for each marked line
+  int64_t (SparseCount::*count)();         // the sum over the marked lines
+};
+
+std::span<const WayRow<ColumnWay>> column_ways();
+std::span<const WayRow<RowWay>> row_ways();
+
+// The row of a way.
+const WayRow<ColumnWay>& way_row(ColumnWay way);
+const WayRow<RowWay>& way_row(RowWay way);
+
+// The first of the cheapest usable rows of a table (every table has a row usable on any board).
+template <class Way>
+const WayRow<Way>& cheapest(std::span<const WayRow<Way>> table, const BoardSizes& sizes) {
+  const WayRow<Way>* best = nullptr;
+  int64_t best_cost = 0;
+  for (const WayRow<Way>& row : table) {
+    if (!row.usable(sizes)) continue;
+    const int64_t cost = row.per_line(sizes);
+    if (best == nullptr || cost < best_cost) best = &row, best_cost = cost;
+  }
+  return *best;
+}
+
+}  // namespace freecells

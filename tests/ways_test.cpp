@@ -1,0 +1,76 @@
+// The tables of ways: one row a way, found by its way, under a name of its own; the cost
+// model picks the first of the cheapest usable rows (the tables' order is the tie order).
+#include "board/count/ways.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace freecells {
+namespace {
+
+template <class Way>
+void expect_one_row_a_way(std::span<const WayRow<Way>> table) {
+  std::set<int> ways;
+  std::set<std::string> names;
+  for (const WayRow<Way>& row : table) {
+    EXPECT_TRUE(ways.insert(static_cast<int>(row.way)).second) << row.name;
+    EXPECT_TRUE(names.insert(row.name).second) << row.name;
+    EXPECT_EQ(&way_row(row.way), &row) << row.name;
+  }
+  // The enumerators run from 0 with no gaps: every one of them has a row.
+  EXPECT_EQ(*ways.begin(), 0);
+  EXPECT_EQ(*ways.rbegin(), static_cast<int>(table.size()) - 1);
+}
+
+TEST(Ways, EveryWayHasOneRowAndAName) {
+  expect_one_row_a_way(column_ways());
+  expect_one_row_a_way(row_ways());
+}
+
+// Where costs tie, the earlier row wins; an unusable row is never picked, however cheap.
+TEST(Ways, TheCheapestUsableRowWinsAndTiesGoToTheEarlierRow) {
+  const WayRow<RowWay> tied[] = {
+      {RowWay::by_windows, "unusable", [](const BoardSizes&) { return false; },
+       [](const BoardSizes&) { return int64_t{0}; }, [](const BoardSizes&) { return int64_t{1}; },
+       nullptr},
+      {RowWay::cell_by_cell, "first", [](const BoardSizes&) { return true; },
+       [](const BoardSizes&) { return int64_t{0}; }, [](const BoardSizes&) { return int64_t{5}; },
+       nullptr},
+      {RowWay::by_merges, "second", [](const BoardSizes&) { return true; },
+       [](const BoardSizes&) { return int64_t{0}; }, [](const BoardSizes&) { return int64_t{5}; },
+       nullptr},
+      {RowWay::by_residues, "dearer", [](const BoardSizes&) { return true; },
+       [](const BoardSizes&) { return int64_t{0}; }, [](const BoardSizes&) { return int64_t{6}; },
+       nullptr},
+  };
+  const BoardSizes any{10, 10, 1, 1, 1, 1};
+  EXPECT_EQ(std::string(cheapest(std::span<const WayRow<RowWay>>(tied), any).name), "first");
+}
+
+// The picks on shapes where each way is the cheapest (with the vector copies this machine
+// may lack, the merges' price differs, so only the windows and the look-ups are pinned).
+TEST(Ways, PicksOnShapesThatDecide) {
+  // A square board of 1000 with ten pieces: windows for both.
+  const BoardSizes small_square{1000, 1000, 10, 10, 10, 10};
+  EXPECT_EQ(cheapest(column_ways(), small_square).way, ColumnWay::by_windows);
+  EXPECT_EQ(cheapest(row_ways(), small_square).way, RowWay::by_windows);
+  // Columns longer than 2^24 cells rule the windows out; a column of 3 cells is cheapest
+  // cell by cell.
+  const BoardSizes wide_and_short{2147483647, 3, 2, 2, 10, 10};
+  EXPECT_EQ(cheapest(column_ways(), wide_and_short).way, ColumnWay::cell_by_cell);
+  EXPECT_EQ(cheapest(row_ways(), wide_and_short).way, RowWay::by_residues);
+  // On the largest square with few residues: through A only where strictly cheaper (fewer
+  // antidiagonal residues than diagonal ones), else through D.
+  EXPECT_EQ(cheapest(column_ways(), BoardSizes{2147483647, 2147483647, 3, 3, 40, 1}).way,
+            ColumnWay::through_antidiagonals);
+  EXPECT_EQ(cheapest(column_ways(), BoardSizes{2147483647, 2147483647, 3, 3, 5, 5}).way,
+            ColumnWay::through_diagonals);
+  // Column merges need each residue of D met at most once: H <= W + 1.
+  EXPECT_FALSE(way_row(ColumnWay::by_merges).usable({100, 102, 1, 1, 1, 1}));
+  EXPECT_TRUE(way_row(ColumnWay::by_merges).usable({100, 101, 1, 1, 1, 1}));
+}
+
+}  // namespace
+}  // namespace freecells
