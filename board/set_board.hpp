@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "board/bits.hpp"
 #include "board/count/count.hpp"
 #include "board/marks.hpp"
 #include "board/residue.hpp"
@@ -45,8 +46,6 @@ class SetBoard {
 
  private:
   [[gnu::noinline]] void mark_through_sets(int32_t x, int32_t y);
-
-  static void set_bit(uint64_t* words, uint64_t v) { words[v >> 6] |= uint64_t{1} << (v & 63); }
 
   // The words of the four sets once a piece has stood on the board, if all four are bitsets
   // and every ray residue lies within [-m, 3m) of its modulus m; all null otherwise.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/bits.hpp"
 #include "board/count/word_loops.hpp"
 #include "board/sets/mark_set.hpp"
 
@@ -22,10 +23,6 @@ inline void fill_ones(std::vector<uint64_t>& bits, int64_t count) {
   if (count % 64) bits[static_cast<std::size_t>(count / 64)] = (uint64_t{1} << (count % 64)) - 1;
 }
 
-inline void clear_bit(std::vector<uint64_t>& bits, int64_t i) {
-  bits[static_cast<std::size_t>(i >> 6)] &= ~(uint64_t{1} << (i & 63));
-}
-
 // Bits [0, length): bit i is set when the residue i mod `modulus` (or, when `negated`, the
 // residue -i mod `modulus`) is not in `marked`. With length 2 * modulus, every window of up
 // to `modulus` bits that starts below `modulus` is contiguous. Cost O(length / 64 + |marked|
@@ -35,7 +32,8 @@ inline void build_free_residues(std::vector<uint64_t>& bits, const MarkSet& mark
   fill_ones(bits, length);
   marked.for_each([&](uint32_t r) {
     const int64_t first = negated && r != 0 ? modulus - r : r;
-    for (int64_t i = first; i < length; i += modulus) clear_bit(bits, i);
+    for (int64_t i = first; i < length; i += modulus)
+      clear_bit(bits.data(), static_cast<uint64_t>(i));
   });
 }
 
@@ -46,10 +44,7 @@ class Windows {
   Windows(const std::vector<uint64_t>& bits, int64_t start)
       : words_(bits.data() + (start >> 6)), shift_(static_cast<unsigned>(start & 63)) {}
 
-  uint64_t at(std::size_t i) const {
-    // Shifting the high word in two steps keeps the shift below 64 when shift_ is 0.
-    return (words_[i] >> shift_) | ((words_[i + 1] << 1) << (63 - shift_));
-  }
+  uint64_t at(std::size_t i) const { return window_word(words_ + i, shift_); }
 
  private:
   const uint64_t* words_;

@@ -6,8 +6,8 @@
 // tests/board_shapes_test.cpp; the choice itself through the product board in both.
 #include <algorithm>
 
-#include "board/count/count.hpp"
 #include "board/count/cost_units.hpp"
+#include "board/count/count.hpp"
 #include "board/count/sorted_merge.hpp"
 #include "board/count/word_loops.hpp"
 

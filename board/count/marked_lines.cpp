@@ -1,16 +1,15 @@
-// The sparse count's sums over marked lines (sparse.cpp) by bitset windows:
-//   over x in C of |U in column x|, and over y in R of |U in row y, off C|,
-// each line counted as the row sweep counts a row: an AND of bitset windows and a popcount.
+// The windows ways of the sparse count (ways.cpp): the sum over x in C of |U in column x|,
+// and over y in R of |U in row y, off C|, each line an AND of bitset windows and a popcount.
 //
-// A row is counted as the row sweep counts one (row_windows.hpp). Down column x, y = 1..H
-// walks the antidiagonal residue upwards from x mod (W-1) and the diagonal residue downwards
-// from x; its negation -(x - y + 1) mod (W+1) rises from (W+1) - x. So the
-// column reads windows of two bitsets of length W + H that repeat the free residues (and
-// the free negated residues) with their periods.
+// A marked row is counted as the row sweep counts a free row (row_windows.hpp). Down column
+// x, y = 1..H walks the antidiagonal residue upwards from x mod (W-1), and the diagonal
+// residue downwards from x, so its negation -(x - y + 1) mod (W+1) walks upwards from
+// (W+1) - x. A column thus reads windows of two bitsets of W + H bits that repeat the free
+// antidiagonal residues and the free negated diagonal residues with their periods.
 //
 // Cost |C| H / 64 word operations for the columns and |R| W / 64 for the rows, plus
-// O((W + H) / 64) to build the bitsets; memory O(W + H) bits. The cheapest way for a line
-// kind whose lines are short against the pair passes over the residues.
+// O((W + H) / 64) to build the bitsets; memory O(W + H) bits. The cheapest way where lines
+// are short against the residue sets.
 //
 // Tested: forced on every board of tests/board_test.cpp and tests/board_shapes_test.cpp with
 // sides up to kWindowsMaxSide where its cost is small; fuzz/board_fuzz.cpp.

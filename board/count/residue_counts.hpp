@@ -75,8 +75,7 @@ class StepTwoWalks {
   // count expects to make up to `walks` walks: a small period, and not much larger than the
   // set or the walks (a case with one piece on a wide board builds none), so that the
   // tables, about a nanosecond an entry to build, cost no more than the walks they serve, each
-  // two binary searches without them. (Sized by the set alone, they were not built for 1000
-  // pieces on 10^5 x 10^7, whose 10^6 walks then took 0.09 s.)
+  // two binary searches without them.
   static bool tabled_for(int64_t modulus, int64_t members, int64_t walks) {
     const int64_t period = modulus % 2 == 1 ? modulus : modulus / 2;
     return period <= kTableLimit && period <= 64 * (members + 1) + 16 * walks;

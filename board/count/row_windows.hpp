@@ -23,7 +23,7 @@ class RowWindows {
   RowWindows(const Marks& marks, CountScratch& scratch)
       : scratch_(scratch), w_(marks.width), words_(words_for(marks.width)) {
     fill_ones(scratch.free_columns, w_);
-    marks.columns.for_each([&](uint32_t x) { clear_bit(scratch.free_columns, x); });
+    marks.columns.for_each([&](uint32_t x) { clear_bit(scratch.free_columns.data(), x); });
     build_free_residues(scratch.free_diagonals, marks.diagonals, w_ + 1, 2 * (w_ + 1));
     build_free_residues(scratch.free_antidiagonals, marks.antidiagonals, w_ - 1, 2 * (w_ - 1));
   }

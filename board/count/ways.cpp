@@ -33,7 +33,8 @@ constexpr int64_t kRowMergeFixed = 32 * kSearch;
 
 // In tie order: windows, cells, merges, through D, then through A only where strictly cheaper.
 const WayRow<ColumnWay> kColumnWays[] = {
-    // Each column ANDs bitset windows of the free residues repeated to W + H bits (marked_lines.cpp).
+    // Each column ANDs bitset windows of the free residues repeated to W + H bits
+    // (marked_lines.cpp).
     {ColumnWay::by_windows, "by windows", windows_fit_columns,
      [](const BoardSizes& s) { return word_cost() * (s.width + s.height) / 16; },
      [](const BoardSizes& s) { return word_cost() * (s.height / 64 + 1); },
@@ -44,8 +45,8 @@ const WayRow<ColumnWay> kColumnWays[] = {
      &SparseCount::columns_cell_by_cell},
     // The column's cells on D as ascending antidiagonal residues, merged with A; a column
     // meets each residue of D at most once only when H <= W + 1.
-    {ColumnWay::by_merges, "by merges",
-     [](const BoardSizes& s) { return s.height <= s.width + 1; }, none,
+    {ColumnWay::by_merges, "by merges", [](const BoardSizes& s) { return s.height <= s.width + 1; },
+     none,
      [](const BoardSizes& s) {
        return (s.diagonals + s.antidiagonals) * merge_cost_per_8() / 8 + kColumnMergeFixed;
      },
@@ -60,8 +61,8 @@ const WayRow<ColumnWay> kColumnWays[] = {
     // For each r in A, a walk over D (mod W + 1).
     {ColumnWay::through_antidiagonals, "through A", always, none,
      [](const BoardSizes& s) {
-       return s.antidiagonals * walk(s.width + 1, s.diagonals, s.antidiagonals * s.columns,
-                                     s.height > s.width - 1);
+       return s.antidiagonals *
+              walk(s.width + 1, s.diagonals, s.antidiagonals * s.columns, s.height > s.width - 1);
      },
      &SparseCount::columns_through_antidiagonals},
 };
@@ -101,9 +102,8 @@ const WayRow<Way>& find(std::span<const WayRow<Way>> table, Way way) {
 }  // namespace
 
 BoardSizes BoardSizes::of(const Marks& marks) {
-  return {marks.width,        marks.height,
-          marks.columns.size(), marks.rows.size(),
-          marks.diagonals.size(), marks.antidiagonals.size()};
+  return {marks.width,       marks.height,           marks.columns.size(),
+          marks.rows.size(), marks.diagonals.size(), marks.antidiagonals.size()};
 }
 
 std::span<const WayRow<ColumnWay>> column_ways() { return kColumnWays; }

@@ -18,7 +18,13 @@
 
 namespace freecells {
 
-enum class ColumnWay { by_windows, cell_by_cell, by_merges, through_diagonals, through_antidiagonals };
+enum class ColumnWay {
+  by_windows,
+  cell_by_cell,
+  by_merges,
+  through_diagonals,
+  through_antidiagonals
+};
 enum class RowWay { by_windows, cell_by_cell, by_merges, by_residues };
 
 struct SparseWays {

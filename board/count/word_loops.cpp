@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "board/bits.hpp"
 #include "board/cpu_features.hpp"
 
 namespace freecells {
@@ -9,15 +10,12 @@ namespace freecells {
 namespace {
 
 // The loop itself, inlined into each copy so that each is compiled for its own target.
-// Shifting the high word in two steps keeps the shift below 64 when the shift is 0.
 [[gnu::always_inline]] inline int64_t common_words(const uint64_t* a, const uint64_t* b,
                                                    unsigned b_shift, const uint64_t* c,
                                                    unsigned c_shift, std::size_t n) {
   int64_t count = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const uint64_t bw = (b[i] >> b_shift) | ((b[i + 1] << 1) << (63 - b_shift));
-    const uint64_t cw = (c[i] >> c_shift) | ((c[i + 1] << 1) << (63 - c_shift));
-    count += std::popcount(a[i] & bw & cw);
+    count += std::popcount(a[i] & window_word(b + i, b_shift) & window_word(c + i, c_shift));
   }
   return count;
 }

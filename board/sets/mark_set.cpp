@@ -96,7 +96,7 @@ void MarkSet::grow_table() {
 void MarkSet::make_dense() {
   bits_.assign((static_cast<std::size_t>(universe_) + 63) / 64, 0);
   for (uint32_t v : slots_) {
-    if (v != kEmpty) bits_[v >> 6] |= uint64_t{1} << (v & 63);
+    if (v != kEmpty) set_bit(bits_.data(), v);
   }
   slots_.clear();
   slots_.shrink_to_fit();

@@ -25,6 +25,8 @@
 #include <span>
 #include <vector>
 
+#include "board/bits.hpp"
+
 namespace freecells {
 
 class MarkSet {
@@ -36,7 +38,7 @@ class MarkSet {
   // in the way when many pieces hit the same few words.
   [[gnu::always_inline]] void insert(uint32_t v) {
     if (!dense_) return insert_hashed(v);
-    bits_[v >> 6] |= uint64_t{1} << (v & 63);
+    set_bit(bits_.data(), v);
     touched_ = true;
   }
 
@@ -46,7 +48,7 @@ class MarkSet {
   }
 
   bool contains(uint32_t v) const {
-    if (dense_) return (bits_[v >> 6] >> (v & 63)) & 1;
+    if (dense_) return test_bit(bits_.data(), v);
     if (sorted_) {
       assert(settled_ == values_.size());
       return std::binary_search(values_.begin(), values_.end(), v);

@@ -6,8 +6,7 @@
 // cleared member by member at the next build, so a build costs O(|set|), not O(universe).
 // A larger hash set gets a filter in front: one bit per hash bucket, 32 to 64 buckets per
 // member and at most 256 KiB, so it stays in cache; a clear bit is a certain "no" (for about
-// 31 in 32 absent values), a set bit is checked in the set itself. (8 buckets per member
-// measured 1.5x slower at K = 10^4, 64 no faster than 32.)
+// 31 in 32 absent values), a set bit is checked in the set itself.
 // Build O(|set| + filter size); contains O(1).
 //
 // Tested: through the sparse count in tests/board_shapes_test.cpp (sets of more than 2^16
@@ -19,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/bits.hpp"
 #include "board/sets/mark_set.hpp"
 
 namespace freecells {
@@ -36,14 +36,13 @@ class Membership {
     filter_.assign(buckets / 64, 0);
     set.for_each([&](uint32_t v) {
       const uint64_t b = bucket(v);
-      filter_[b >> 6] |= uint64_t{1} << (b & 63);
+      set_bit(filter_.data(), b);
     });
   }
 
   bool contains(uint32_t v) const {
-    if (dense_ != nullptr) return (dense_[v >> 6] >> (v & 63)) & 1;
-    const uint64_t b = bucket(v);
-    return ((filter_[b >> 6] >> (b & 63)) & 1) && set_->contains(v);
+    if (dense_ != nullptr) return test_bit(dense_, v);
+    return test_bit(filter_.data(), bucket(v)) && set_->contains(v);
   }
 
  private:
@@ -56,7 +55,7 @@ class Membership {
     written_.clear();
     if (exact_.size() < kExactLimit / 64) exact_.resize(kExactLimit / 64);  // zero-filled
     set.for_each([&](uint32_t v) {
-      exact_[v >> 6] |= uint64_t{1} << (v & 63);
+      set_bit(exact_.data(), v);
       written_.push_back(v >> 6);
     });
     dense_ = exact_.data();
