@@ -7,6 +7,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "board/cpu_features.hpp"
 
 namespace freecells {
 
@@ -27,10 +30,12 @@ inline int popcount_word(uint64_t x) {
 // (FREECELLS_BITS_POPCNT) where the processor has it.
 int64_t count_bits(const uint64_t* words, std::size_t n);
 
+// The copies, as every vector copy is tabled (cpu_features.hpp): fastest first.
 namespace bit_count {
-int64_t portable(const uint64_t* words, std::size_t n);
-int64_t with_popcnt(const uint64_t* words, std::size_t n);  // where popcnt_available()
-bool popcnt_available();
+enum class Copy { popcnt, portable };
+std::span<const CopyRow<Copy>> copies();
+bool available(Copy copy);
+int64_t count(Copy copy, const uint64_t* words, std::size_t n);  // where available(copy)
 }  // namespace bit_count
 
 }  // namespace freecells

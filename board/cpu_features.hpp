@@ -8,6 +8,8 @@
 // without AVX (qemu -cpu Nehalem) and without popcnt (-cpu qemu64).
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string_view>
 
 // The word loop (board/count/word_loops.cpp): 512-bit vectors with a vector popcount, and the
@@ -30,5 +32,26 @@ bool processor_has(std::string_view features);
 
 // Whether processor_has knows the instruction set `name` (on x86-64).
 bool processor_feature_known(std::string_view name);
+
+// One copy of a loop, a row of its module's table of copies (word_loops.cpp, sorted_merge.cpp):
+// which copy, its name, the instruction sets it is compiled for (one list above, "" for the
+// portable copy) and its price in the cost model's units (cost_units.hpp). A table lists its
+// copies fastest first and ends with the portable one; the module maps each copy to its code.
+template <class Copy>
+struct CopyRow {
+  Copy copy;
+  const char* name;
+  const char* features;
+  int64_t price;
+};
+
+// The first copy of a table whose instruction sets the processor has.
+template <class Copy>
+const CopyRow<Copy>& fastest_available(std::span<const CopyRow<Copy>> table) {
+  for (const CopyRow<Copy>& row : table) {
+    if (processor_has(row.features)) return row;
+  }
+  return table.back();
+}
 
 }  // namespace freecells

@@ -11,22 +11,29 @@
 #include <vector>
 
 #include "board/bit_count.hpp"
+#include "board/count/sorted_merge.hpp"
+#include "board/count/word_loops.hpp"
 
 namespace freecells {
 namespace {
 
-TEST(CpuFeatures, EveryCopysListNamesOnlyKnownSets) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  for (std::string_view list :
-       {FREECELLS_WORDS_AVX512, FREECELLS_WORDS_POPCNT, FREECELLS_BITS_POPCNT,
-        FREECELLS_MERGE_VP2INTERSECT, FREECELLS_MERGE_CONFLICT}) {
-    for (;;) {
+template <class Copy>
+void expect_known_sets(std::span<const CopyRow<Copy>> table) {
+  for (const CopyRow<Copy>& row : table) {
+    for (std::string_view list = row.features; !list.empty();) {
       const std::size_t comma = list.find(',');
-      EXPECT_TRUE(processor_feature_known(list.substr(0, comma))) << list;
-      if (comma == std::string_view::npos) break;
-      list.remove_prefix(comma + 1);
+      EXPECT_TRUE(processor_feature_known(list.substr(0, comma))) << row.name << ": " << list;
+      list.remove_prefix(comma == std::string_view::npos ? list.size() : comma + 1);
     }
   }
+  EXPECT_STREQ(table.back().features, "");  // every table ends with a portable copy
+}
+
+TEST(CpuFeatures, EveryCopysListNamesOnlyKnownSets) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  expect_known_sets(word_loops::copies());
+  expect_known_sets(sorted_merge::copies());
+  expect_known_sets(bit_count::copies());
 #else
   GTEST_SKIP() << "the vector copies are for x86-64";
 #endif
@@ -49,10 +56,11 @@ TEST(BitCount, EveryCopyCountsLikeStdPopcount) {
     EXPECT_EQ(popcount_word(word), std::popcount(word)) << word;
     expected += std::popcount(word);
   }
-  EXPECT_EQ(bit_count::portable(words.data(), words.size()), expected);
   EXPECT_EQ(count_bits(words.data(), words.size()), expected);
-  if (bit_count::popcnt_available()) {
-    EXPECT_EQ(bit_count::with_popcnt(words.data(), words.size()), expected);
+  for (const CopyRow<bit_count::Copy>& copy : bit_count::copies()) {
+    if (bit_count::available(copy.copy)) {
+      EXPECT_EQ(bit_count::count(copy.copy, words.data(), words.size()), expected) << copy.name;
+    }
   }
 }
 

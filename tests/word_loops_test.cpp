@@ -28,22 +28,17 @@ TEST(WordLoops, EveryCopyCountsLikeBitByBit) {
   for (auto* v : {&a, &b, &c}) {
     for (auto& word : *v) word = rng() & rng();  // about a quarter of the bits set
   }
-  const bool vector = word_loops::vector_available();
-  if (!vector) std::printf("this processor has no AVX-512 VPOPCNTDQ: the vector copy is skipped\n");
-  for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 16u, 31u, 40u}) {
-    for (unsigned b_shift = 0; b_shift < 64; b_shift += 3) {
-      for (unsigned c_shift = 0; c_shift < 64; c_shift += 5) {
-        const int64_t expected = bit_by_bit(a, b, b_shift, c, c_shift, n);
-        ASSERT_EQ(word_loops::portable(a.data(), b.data(), b_shift, c.data(), c_shift, n), expected)
-            << n << " " << b_shift << " " << c_shift;
-        if (word_loops::popcnt_available()) {
-          ASSERT_EQ(word_loops::with_popcnt(a.data(), b.data(), b_shift, c.data(), c_shift, n),
-                    expected)
-              << n << " " << b_shift << " " << c_shift;
-        }
-        if (vector) {
-          ASSERT_EQ(word_loops::vector(a.data(), b.data(), b_shift, c.data(), c_shift, n), expected)
-              << n << " " << b_shift << " " << c_shift;
+  for (const CopyRow<word_loops::Copy>& copy : word_loops::copies()) {
+    if (!word_loops::available(copy.copy)) {
+      std::printf("this processor lacks the %s word loop: skipped\n", copy.name);
+      continue;
+    }
+    for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 16u, 31u, 40u}) {
+      for (unsigned b_shift = 0; b_shift < 64; b_shift += 3) {
+        for (unsigned c_shift = 0; c_shift < 64; c_shift += 5) {
+          ASSERT_EQ(word_loops::count(copy.copy, a.data(), b.data(), b_shift, c.data(), c_shift, n),
+                    bit_by_bit(a, b, b_shift, c, c_shift, n))
+              << copy.name << " " << n << " " << b_shift << " " << c_shift;
         }
       }
     }

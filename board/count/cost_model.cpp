@@ -45,31 +45,9 @@ int64_t plan_sparse(const Marks& m, SparseWays& ways) {
 
 }  // namespace
 
-// 4 with the portable word loop, 1 with the vector one, which does 8 words a step: with these
-// every method costs about 0.05-0.6 ns a unit on the 2-core EPYC machines with the vector
-// loop, and 0.1-0.6 ns with the portable one (bench/calibrate).
-int64_t word_cost() {
-  static const int64_t cost = word_loops::vector_available() ? 1 : 4;
-  return cost;
-}
-
-// freecells_micro's BM_SortedMerge measures about 0.1 ns a value with VP2INTERSECT,
-// 0.15-0.2 ns with AVX-512 CD and 4-5 ns for the portable merge (which is thus never chosen);
-// against the windows' words (about 0.2 ns a unit) that is 3/8, 5/8 and 80/8 of a unit.
-int64_t merge_cost_per_8() {
-  static const int64_t cost = [] {
-    switch (sorted_merge::fastest_available()) {
-      case sorted_merge::Copy::pair_intersection:
-        return 3;
-      case sorted_merge::Copy::conflict_detection:
-        return 5;
-      case sorted_merge::Copy::portable:
-        return 80;
-    }
-    return 80;
-  }();
-  return cost;
-}
+// The prices of the copies in use: each module's table of copies holds them.
+int64_t word_cost() { return word_loops::fastest().price; }
+int64_t merge_cost_per_8() { return sorted_merge::fastest().price; }
 
 CountCosts estimate_costs(const Marks& marks) {
   CountCosts costs;

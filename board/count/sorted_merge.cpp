@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "board/count/merge_parts.hpp"
-#include "board/cpu_features.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define FREECELLS_VECTOR_MERGES 1
@@ -15,53 +14,8 @@ namespace sorted_merge {
 
 namespace {
 
-// One value a step, branch-free but for what the sink keeps: each step moves past the
-// smaller value, or past both when they agree.
 template <class AnySink>
-[[gnu::always_inline]] inline void merge_values(const uint32_t* a, const uint32_t* a_end,
-                                                const uint32_t* b, const uint32_t* b_end,
-                                                uint32_t delta, AnySink& sink) {
-  while (a != a_end && b != b_end) {
-    const uint32_t x = *a + delta, y = *b;
-    sink.one(*a, x == y);
-    a += x <= y;
-    b += y <= x;
-  }
-}
-
-template <class AnySink>
-void portable_merge(const Merge& merge, AnySink& sink) {
-  merge_values(merge.a, merge.a + merge.n, merge.b, merge.b + merge.m, merge.delta, sink);
-}
-
-}  // namespace
-
-bool available(Copy copy) {
-  switch (copy) {
-    case Copy::portable:
-      return true;
-#ifdef FREECELLS_VECTOR_MERGES
-    case Copy::conflict_detection:
-      return processor_has(FREECELLS_MERGE_CONFLICT);
-    case Copy::pair_intersection:
-      return processor_has(FREECELLS_MERGE_VP2INTERSECT);
-#else
-    case Copy::conflict_detection:
-    case Copy::pair_intersection:
-      return false;
-#endif
-  }
-  return false;
-}
-
-Copy fastest_available() {
-  for (const Copy copy : {Copy::pair_intersection, Copy::conflict_detection}) {
-    if (available(copy)) return copy;
-  }
-  return Copy::portable;
-}
-
-namespace {
+void merge_with(Copy copy, const Merge& merge, AnySink& sink);
 
 // Cuts a list to its values in [lo, hi], for lo and hi between its first and last values
 // (where stored values and values rise together, so lo - offset is where lo would be stored).
@@ -73,18 +27,9 @@ void cut(ShiftedList& list, uint32_t lo, uint32_t hi) {
   list = {first, static_cast<std::size_t>(last - first), list.offset};
 }
 
-template <class AnySink>
-void merge_with(Copy copy, const Merge& merge, AnySink& sink) {
-#ifdef FREECELLS_VECTOR_MERGES
-  if (copy == Copy::pair_intersection) return merge_by_pair_intersection(merge, sink);
-  if (copy == Copy::conflict_detection) return merge_by_conflict_detection(merge, sink);
-#endif
-  (void)copy;
-  portable_merge(merge, sink);
-}
-
 }  // namespace
 
+// Both lists cut to the range of values they share, then merged by one copy.
 SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep, const void* context) {
   if (a.size == 0 || b.size == 0) return {};
   const uint32_t lo = std::max(a.stored[0] + a.offset, b.stored[0] + b.offset);
@@ -103,10 +48,72 @@ SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep, cons
   return sink.shared;
 }
 
+namespace {
+
+// The portable merge, one value a step, branch-free but for what the sink keeps: each step
+// moves past the smaller value, or past both when they agree.
+template <class AnySink>
+void portable_merge(const Merge& merge, AnySink& sink) {
+  const uint32_t *a = merge.a, *a_end = merge.a + merge.n;
+  const uint32_t *b = merge.b, *b_end = merge.b + merge.m;
+  while (a != a_end && b != b_end) {
+    const uint32_t x = *a + merge.delta, y = *b;
+    sink.one(*a, x == y);
+    a += x <= y;
+    b += y <= x;
+  }
+}
+
+// The copies, fastest first, priced for every 8 values they pass in the cost model's units
+// (cost_units.hpp): freecells_micro's BM_SortedMerge measures about 0.1 ns a value with
+// VP2INTERSECT, 0.15-0.2 ns with AVX-512 CD and 4-5 ns for the portable merge (which is thus
+// never chosen), against about 0.2 ns a unit for the windows' words.
+const CopyRow<Copy> kCopies[] = {
+    {Copy::pair_intersection, "AVX-512 VP2INTERSECT", FREECELLS_MERGE_VP2INTERSECT, 3},
+    {Copy::conflict_detection, "AVX-512 CD", FREECELLS_MERGE_CONFLICT, 5},
+    {Copy::portable, "portable", "", 80},
+};
+
+template <class AnySink>
+void merge_with(Copy copy, const Merge& merge, AnySink& sink) {
+  switch (copy) {
+#ifdef FREECELLS_VECTOR_MERGES
+    case Copy::pair_intersection:
+      return merge_by_pair_intersection(merge, sink);
+    case Copy::conflict_detection:
+      return merge_by_conflict_detection(merge, sink);
+#else
+    case Copy::pair_intersection:
+    case Copy::conflict_detection:
+#endif
+    case Copy::portable:
+      return portable_merge(merge, sink);
+  }
+}
+
+}  // namespace
+
+std::span<const CopyRow<Copy>> copies() { return kCopies; }
+
+const CopyRow<Copy>& fastest() {
+  static const CopyRow<Copy>& row = fastest_available(copies());
+  return row;
+}
+
+bool available(Copy copy) {
+#ifndef FREECELLS_VECTOR_MERGES
+  if (copy != Copy::portable) return false;
+#endif
+  for (const CopyRow<Copy>& row : kCopies) {
+    if (row.copy == copy) return processor_has(row.features);
+  }
+  return false;
+}
+
 }  // namespace sorted_merge
 
 SharedValues count_shared(ShiftedList a, ShiftedList b, KeepValue keep, const void* context) {
-  static const sorted_merge::Copy copy = sorted_merge::fastest_available();
+  static const sorted_merge::Copy copy = sorted_merge::fastest().copy;
   return sorted_merge::count(copy, a, b, keep, context);
 }
 

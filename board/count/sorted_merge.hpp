@@ -3,13 +3,13 @@
 // A list is a sorted array read with an offset (a residue set shifted along a line), so the
 // merges need no copy of it: memory stays at the sets themselves.
 //
-// Three copies give the same results and differ in speed; the fastest the processor has is
-// chosen at run time. On the 2-core EPYC machines, merging two random lists of 30,000 values
-// (freecells_micro, BM_SortedMerge):
+// Three copies give the same results and differ in speed (their table, with prices, is in
+// sorted_merge.cpp); the fastest the processor has is chosen at run time:
 // - pair_intersection (AVX-512 VP2INTERSECT, which compares 16 values with 16 in one
-//   instruction): about 0.1 ns a value;
-// - conflict_detection (AVX-512 CD, which finds the equal values among 16): 0.15-0.2 ns;
-// - portable (one value a step, branch-free): 4-5 ns.
+//   instruction; sorted_merge_vp2intersect.cpp);
+// - conflict_detection (AVX-512 CD, which finds the equal values among 16;
+//   sorted_merge_conflict.cpp);
+// - portable (one value a step, branch-free).
 //
 // Tested: tests/sorted_merge_test.cpp runs every copy the processor has against
 // std::set_intersection; every board test runs the chosen one.
@@ -17,6 +17,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+
+#include "board/cpu_features.hpp"
 
 namespace freecells {
 
@@ -46,8 +49,9 @@ namespace sorted_merge {
 
 enum class Copy { portable, conflict_detection, pair_intersection };
 
+std::span<const CopyRow<Copy>> copies();  // fastest first
+const CopyRow<Copy>& fastest();           // chosen once
 bool available(Copy copy);
-Copy fastest_available();
 
 // count_shared by one copy; call only where available(copy).
 SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep = nullptr,
