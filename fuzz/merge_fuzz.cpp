@@ -44,7 +44,7 @@ Stored list_from(FuzzedDataProvider& bytes) {
   return list;
 }
 
-bool keep_multiples_of_three(const void*, uint32_t value) { return value % 3 == 0; }
+const auto keep_multiples_of_three = [](uint32_t value) { return value % 3 == 0; };
 
 }  // namespace
 
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint32_t y = lists[1].stored[j] + lists[1].offset;
     if (x == y) {
       ++shared;
-      kept += keep_multiples_of_three(nullptr, x);
+      kept += keep_multiples_of_three(x);
     }
     i += x <= y;
     j += y <= x;

@@ -39,7 +39,7 @@ struct StoredList {
   uint32_t offset = 0;
 };
 
-bool is_odd(const void*, uint32_t value) { return value % 2 == 1; }
+const auto is_odd = [](uint32_t value) { return value % 2 == 1; };
 
 TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
   using sorted_merge::Copy;
@@ -73,7 +73,7 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
                              << n << ", m " << m << ", offsets " << stored_a.offset << " "
                              << stored_b.offset;
           const SharedValues shared =
-              sorted_merge::count(copy, stored_a.list(), stored_b.list(), is_odd, nullptr);
+              sorted_merge::count(copy, stored_a.list(), stored_b.list(), is_odd);
           EXPECT_EQ(shared.count, static_cast<int64_t>(expected.size())) << where;
           EXPECT_EQ(shared.kept, odd) << where;
           EXPECT_EQ(sorted_merge::count(copy, stored_a.list(), stored_b.list()).count,
@@ -142,7 +142,7 @@ TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
           for (const bool a_first : {true, false}) {
             const ShiftedList x = a_first ? stored_a.list() : stored_b.list();
             const ShiftedList y = a_first ? stored_b.list() : stored_a.list();
-            const SharedValues shared = sorted_merge::count(copy, x, y, is_odd, nullptr);
+            const SharedValues shared = sorted_merge::count(copy, x, y, is_odd);
             EXPECT_EQ(shared.count, static_cast<int64_t>(row.shared.size())) << where;
             EXPECT_EQ(shared.kept, odd) << where;
             EXPECT_EQ(sorted_merge::count(copy, x, y).count,

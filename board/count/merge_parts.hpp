@@ -38,15 +38,14 @@ struct KeepingSink {
   void block(const uint32_t* a_block, unsigned lanes) {
     shared.count += std::popcount(lanes);
     for (; lanes != 0; lanes &= lanes - 1) {
-      shared.kept += keep(context, a_block[std::countr_zero(lanes)] + a_offset);
+      shared.kept += keep(a_block[std::countr_zero(lanes)] + a_offset);
     }
   }
   void one(uint32_t stored, bool same) {
     shared.count += same;
-    if (same) shared.kept += keep(context, stored + a_offset);
+    if (same) shared.kept += keep(stored + a_offset);
   }
   KeepValue keep;
-  const void* context;
   uint32_t a_offset;
   SharedValues shared;
 };

@@ -29,22 +29,29 @@ void cut(ShiftedList& list, uint32_t lo, uint32_t hi) {
 
 }  // namespace
 
-// Both lists cut to the range of values they share, then merged by one copy.
-SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep, const void* context) {
-  if (a.size == 0 || b.size == 0) return {};
+// Both lists cut to the range of values they share, then merged by one copy. Empty when
+// the lists share no range.
+static bool cut_to_common_range(ShiftedList& a, ShiftedList& b) {
+  if (a.size == 0 || b.size == 0) return false;
   const uint32_t lo = std::max(a.stored[0] + a.offset, b.stored[0] + b.offset);
   const uint32_t hi = std::min(a.stored[a.size - 1] + a.offset, b.stored[b.size - 1] + b.offset);
-  if (lo > hi) return {};
+  if (lo > hi) return false;
   cut(a, lo, hi);
   cut(b, lo, hi);
-  const Merge merge{a.stored, a.size, b.stored, b.size, a.offset - b.offset};
-  if (keep == nullptr) {
-    Sink sink;
-    merge_with(copy, merge, sink);
-    return sink.shared;
-  }
-  KeepingSink sink{keep, context, a.offset, {}};
-  merge_with(copy, merge, sink);
+  return true;
+}
+
+SharedValues count(Copy copy, ShiftedList a, ShiftedList b) {
+  if (!cut_to_common_range(a, b)) return {};
+  Sink sink;
+  merge_with(copy, Merge{a.stored, a.size, b.stored, b.size, a.offset - b.offset}, sink);
+  return sink.shared;
+}
+
+SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep) {
+  if (!cut_to_common_range(a, b)) return {};
+  KeepingSink sink{keep, a.offset, {}};
+  merge_with(copy, Merge{a.stored, a.size, b.stored, b.size, a.offset - b.offset}, sink);
   return sink.shared;
 }
 
@@ -112,9 +119,19 @@ bool available(Copy copy) {
 
 }  // namespace sorted_merge
 
-SharedValues count_shared(ShiftedList a, ShiftedList b, KeepValue keep, const void* context) {
+namespace {
+sorted_merge::Copy chosen_copy() {
   static const sorted_merge::Copy copy = sorted_merge::fastest().copy;
-  return sorted_merge::count(copy, a, b, keep, context);
+  return copy;
+}
+}  // namespace
+
+SharedValues count_shared(ShiftedList a, ShiftedList b) {
+  return sorted_merge::count(chosen_copy(), a, b);
+}
+
+SharedValues count_shared(ShiftedList a, ShiftedList b, KeepValue keep) {
+  return sorted_merge::count(chosen_copy(), a, b, keep);
 }
 
 }  // namespace freecells

@@ -31,19 +31,32 @@ struct ShiftedList {
   uint32_t offset;
 };
 
-// For the values a list shares with another: whether to count one among those kept.
-using KeepValue = bool (*)(const void* context, uint32_t value);
+// A test asked of each value two lists share: a reference to any callable bool(uint32_t),
+// which must outlive the call it is passed to.
+class KeepValue {
+ public:
+  template <class F>
+  KeepValue(const F& f)  // NOLINT: a lambda converts where a KeepValue is asked for
+      : callable_(&f), call_([](const void* callable, uint32_t value) -> bool {
+          return (*static_cast<const F*>(callable))(value);
+        }) {}
+  bool operator()(uint32_t value) const { return call_(callable_, value); }
+
+ private:
+  const void* callable_;
+  bool (*call_)(const void*, uint32_t);
+};
 
 struct SharedValues {
   int64_t count = 0;  // values in both lists
-  int64_t kept = 0;   // of those, the ones keep(context, value) keeps
+  int64_t kept = 0;   // of those, the ones keep(value) keeps
 };
 
 // The values in both lists, and with `keep` how many of those it keeps (called once for
 // each shared value, which the sparse count has few of). Each list is first cut to the range
 // of values the other spans, by binary search.
-SharedValues count_shared(ShiftedList a, ShiftedList b, KeepValue keep = nullptr,
-                          const void* context = nullptr);
+SharedValues count_shared(ShiftedList a, ShiftedList b);
+SharedValues count_shared(ShiftedList a, ShiftedList b, KeepValue keep);
 
 namespace sorted_merge {
 
@@ -54,8 +67,8 @@ const CopyRow<Copy>& fastest();           // chosen once
 bool available(Copy copy);
 
 // count_shared by one copy; call only where available(copy).
-SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep = nullptr,
-                   const void* context = nullptr);
+SharedValues count(Copy copy, ShiftedList a, ShiftedList b);
+SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep);
 
 }  // namespace sorted_merge
 

@@ -236,9 +236,6 @@ class SparseCount {
   static ShiftedList shifted(const uint32_t* first, const uint32_t* last, int64_t offset) {
     return {first, static_cast<std::size_t>(last - first), static_cast<uint32_t>(offset)};
   }
-  static bool on_column(const void* count, uint32_t x) {
-    return static_cast<const SparseCount*>(count)->on_c(x);
-  }
 
   // row_by_residues with the row's cells as ascending lists, merged with C and each other:
   // |C union X_D union X_A| = |C| + |X_D| - |X_D & C| + |X_A| - |X_A & C| - |X_A & X_D|
@@ -272,7 +269,8 @@ class SparseCount {
     }
     for (const ShiftedList& on_a_cells : cells_on_a) {
       for (const ShiftedList& on_d_cells : cells_on_d) {
-        const SharedValues on_both = count_shared(on_a_cells, on_d_cells, on_column, this);
+        const SharedValues on_both =
+            count_shared(on_a_cells, on_d_cells, [this](uint32_t x) { return on_c(x); });
         marked -= on_both.count - on_both.kept;
       }
     }
