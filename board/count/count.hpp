@@ -13,35 +13,20 @@
 #include <vector>
 
 #include "board/count/cost_units.hpp"
-#include "board/count/residue_counts.hpp"
+#include "board/count/marked_lines.hpp"
+#include "board/count/row_windows.hpp"
+#include "board/count/sparse_scratch.hpp"
 #include "board/count/ways.hpp"
 #include "board/marks.hpp"
-#include "board/sets/membership.hpp"
 
 namespace freecells {
 
-// Storage reused from case to case so that repeated board sizes allocate nothing.
+// Storage reused from case to case so that repeated board sizes allocate nothing: each
+// method's own, declared beside its code.
 struct CountScratch {
-  // row sweep
-  std::vector<uint64_t> free_columns;
-  std::vector<uint64_t> free_diagonals;
-  std::vector<uint64_t> free_antidiagonals;
-  // lines by windows: free residues along a column, repeated to its length
-  std::vector<uint64_t> residue_base;
-  std::vector<uint64_t> along_antidiagonals;
-  std::vector<uint64_t> along_diagonals;
-  std::vector<uint64_t> column_cells;
-  // sparse sets
-  std::vector<uint32_t> diagonals;      // D, ascending
-  std::vector<uint32_t> antidiagonals;  // A, ascending
-  Membership on_columns;
-  Membership on_diagonals;
-  Membership on_antidiagonals;
-  StepTwoWalks diagonal_walks;
-  StepTwoWalks antidiagonal_walks;
-  // merges: C ascending, and q1 - r for r in D, ascending
-  std::vector<uint32_t> column_numbers;
-  std::vector<uint32_t> diagonals_reflected;
+  RowWindowsScratch row_windows;        // row_windows.hpp: the row sweep, rows by windows
+  ColumnWindowsScratch column_windows;  // marked_lines.hpp: columns by windows
+  SparseScratch sparse;                 // sparse_scratch.hpp: the sparse count's other ways
 };
 
 // Each method's estimated cost in the cost model's units (cost_model.cpp), kUnusable where a
@@ -66,10 +51,5 @@ int64_t settled_count(const Marks& marks);
 // sparse.cpp with the ways of ways.hpp).
 int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch);
 int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch);
-
-// The sparse count's sums over marked lines by bitset windows (marked_lines.cpp): over the
-// marked columns of |U in column x|, and over the marked rows of |U in row y, off C|.
-int64_t marked_columns_by_windows(const Marks& marks, CountScratch& scratch);
-int64_t marked_rows_by_windows(const Marks& marks, CountScratch& scratch);
 
 }  // namespace freecells

@@ -13,9 +13,9 @@
 //
 // Tested: forced on every board of tests/board_test.cpp and tests/board_shapes_test.cpp with
 // sides up to kWindowsMaxSide where its cost is small; fuzz/board_fuzz.cpp.
+#include "board/count/marked_lines.hpp"
+
 #include "board/count/bit_windows.hpp"
-#include "board/count/count.hpp"
-#include "board/count/row_windows.hpp"
 
 namespace freecells {
 
@@ -30,7 +30,7 @@ void build_along(std::vector<uint64_t>& out, std::vector<uint64_t>& base, const 
 
 }  // namespace
 
-int64_t marked_rows_by_windows(const Marks& marks, CountScratch& scratch) {
+int64_t marked_rows_by_windows(const Marks& marks, RowWindowsScratch& scratch) {
   const RowWindows rows(marks, scratch);
   int64_t free = 0;
   marks.rows.for_each([&](uint32_t r) {
@@ -40,7 +40,7 @@ int64_t marked_rows_by_windows(const Marks& marks, CountScratch& scratch) {
   return free;
 }
 
-int64_t marked_columns_by_windows(const Marks& marks, CountScratch& scratch) {
+int64_t marked_columns_by_windows(const Marks& marks, ColumnWindowsScratch& scratch) {
   const int64_t w = marks.width, h = marks.height, q1 = w + 1, q2 = w - 1;
   // Windows start below the period and run H bits.
   build_along(scratch.along_antidiagonals, scratch.residue_base, marks.antidiagonals, q2, q2 + h,

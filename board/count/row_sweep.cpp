@@ -18,7 +18,7 @@ namespace freecells {
   const int64_t w = marks.width;
   const int64_t h = marks.height;
   assert(settled_count(marks) < 0);  // some row is free, and the board has residue sets
-  const RowWindows rows(marks, scratch);
+  const RowWindows rows(marks, scratch.row_windows);
   int64_t free = 0;
   // Both residues at x = 1 move by one per row: tracked here without a division a row.
   int64_t diagonal_start = rows.diagonal_start(1);

@@ -10,17 +10,26 @@
 // tests/board_shapes_test.cpp where their cost is small.
 #pragma once
 
+#include <vector>
+
 #include "board/count/bit_windows.hpp"
-#include "board/count/count.hpp"
+#include "board/marks.hpp"
 #include "board/residue.hpp"
 
 namespace freecells {
+
+// The bitsets every row reads, kept from case to case.
+struct RowWindowsScratch {
+  std::vector<uint64_t> free_columns;
+  std::vector<uint64_t> free_diagonals;      // free residues mod W + 1, twice in a row
+  std::vector<uint64_t> free_antidiagonals;  // free residues mod W - 1, twice in a row
+};
 
 class RowWindows {
  public:
   // Builds the bitsets every row reads: the free columns and the doubled free residues.
   // Cost O(W / 64 + K); memory O(W / 8) bytes.
-  RowWindows(const Marks& marks, CountScratch& scratch)
+  RowWindows(const Marks& marks, RowWindowsScratch& scratch)
       : scratch_(scratch), w_(marks.width), words_(words_for(marks.width)) {
     fill_ones(scratch.free_columns, w_);
     marks.columns.for_each([&](uint32_t x) { clear_bit(scratch.free_columns.data(), x); });
@@ -40,7 +49,7 @@ class RowWindows {
   }
 
  private:
-  const CountScratch& scratch_;
+  const RowWindowsScratch& scratch_;
   int64_t w_;
   std::size_t words_;
 };

@@ -32,8 +32,14 @@ namespace freecells {
 
 class SparseCount {
  public:
-  SparseCount(const Marks& marks, CountScratch& s)
-      : m_(marks), s_(s), w_(marks.width), h_(marks.height), q1_(w_ + 1), q2_(w_ - 1) {}
+  SparseCount(const Marks& marks, CountScratch& scratch)
+      : m_(marks),
+        scratch_(scratch),
+        s_(scratch.sparse),
+        w_(marks.width),
+        h_(marks.height),
+        q1_(w_ + 1),
+        q2_(w_ - 1) {}
 
   // Reads the sets in ascending order and builds what every way needs: the membership tests
   // and the walks over A.
@@ -67,7 +73,7 @@ class SparseCount {
 
   // The ways (ways.cpp). Each is the sum over the marked columns of |U in column x|, or over
   // the marked rows of |U in row y, off C|, and builds what only it needs first.
-  int64_t columns_by_windows() { return marked_columns_by_windows(m_, s_); }
+  int64_t columns_by_windows() { return marked_columns_by_windows(m_, scratch_.column_windows); }
   int64_t columns_cell_by_cell() {
     return sum_over(m_.columns, [&](int64_t x) { return column_cell_by_cell(x); });
   }
@@ -85,7 +91,7 @@ class SparseCount {
                             static_cast<int64_t>(a_.size()) * int64_t{m_.columns.size()});
     return sum_over(m_.columns, [&](int64_t x) { return column_through_antidiagonals(x); });
   }
-  int64_t rows_by_windows() { return marked_rows_by_windows(m_, s_); }
+  int64_t rows_by_windows() { return marked_rows_by_windows(m_, scratch_.row_windows); }
   int64_t rows_cell_by_cell() {
     return sum_over(m_.rows, [&](int64_t y) { return row_cell_by_cell(y); });
   }
@@ -323,7 +329,8 @@ class SparseCount {
   }
 
   const Marks& m_;
-  CountScratch& s_;
+  CountScratch& scratch_;
+  SparseScratch& s_;
   int64_t w_, h_, q1_, q2_;
   // D, A and C ascending: the sets' own arrays where they are sorted arrays, else copies in s_.
   std::span<const uint32_t> d_, a_, c_;
