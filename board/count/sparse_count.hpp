@@ -72,7 +72,9 @@ class SparseCount {
   }
 
   // The ways (ways.cpp). Each is the sum over the marked columns of |U in column x|, or over
-  // the marked rows of |U in row y, off C|, and builds what only it needs first.
+  // the marked rows of |U in row y, off C|, and builds what only it needs first. The lines
+  // whose count is a loop are counted out of line, which gives the loop registers of its
+  // own (inlined into the sum, through D took 6% longer on 10^5 x 10^7 with K = 10^4).
   int64_t columns_by_windows() { return marked_columns_by_windows(m_, scratch_.column_windows); }
   int64_t columns_cell_by_cell() {
     return sum_over(m_.columns, [&](int64_t x) { return column_cell_by_cell(x); });
@@ -175,7 +177,7 @@ class SparseCount {
 
   // For r in D the column's rows are y0, y0 + (W+1), ... with y0 == x + 1 - r (mod W+1) in
   // 1..W+1; each step adds W+1 == 2 (mod W-1) to the antidiagonal residue.
-  int64_t column_through_diagonals(int64_t x) const {
+  [[gnu::noinline]] int64_t column_through_diagonals(int64_t x) const {
     const StepsUpTo rows_from(h_, q1_);
     int64_t on_both = 0;
     for (const uint32_t r : d_) {
@@ -188,7 +190,7 @@ class SparseCount {
 
   // For r in A the column's rows are y0, y0 + (W-1), ... with y0 == r - x + 1 (mod W-1) in
   // 1..W-1; each step adds -(W-1) == 2 (mod W+1) to the diagonal residue x - y + 1.
-  int64_t column_through_antidiagonals(int64_t x) const {
+  [[gnu::noinline]] int64_t column_through_antidiagonals(int64_t x) const {
     const StepsUpTo rows_from(h_, q2_);
     const int64_t base = x % q2_;
     int64_t on_both = 0;
@@ -200,7 +202,7 @@ class SparseCount {
     return column_by_residues_without_both(x) + on_both;
   }
 
-  int64_t column_cell_by_cell(int64_t x) const {
+  [[gnu::noinline]] int64_t column_cell_by_cell(int64_t x) const {
     int64_t count = 0;
     for (int64_t y = 1; y <= h_; ++y) count += in_u(x, y);
     return count;
@@ -210,7 +212,7 @@ class SparseCount {
   // on D and on A. Each r in D meets the row once, at x == r + y - 1 (mod W+1), unless that
   // is 0; each r in A at x == r - y + 1 (mod W-1): once, or twice (x = 1 and x = W) when
   // that residue is 1.
-  int64_t row_by_residues(int64_t y) const {
+  [[gnu::noinline]] int64_t row_by_residues(int64_t y) const {
     // Along row y, x == r + (y-1) (mod W+1) and x == r - (y-1) (mod W-1).
     const int64_t shift1 = (y - 1) % q1_, shift2 = (y - 1) % q2_;
     int64_t marked = static_cast<int64_t>(m_.columns.size());
@@ -322,7 +324,7 @@ class SparseCount {
     return shared;
   }
 
-  int64_t row_cell_by_cell(int64_t y) const {
+  [[gnu::noinline]] int64_t row_cell_by_cell(int64_t y) const {
     int64_t count = 0;
     for (int64_t x = 1; x <= w_; ++x) count += !on_c(x) && in_u(x, y);
     return count;
