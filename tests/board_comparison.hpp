@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "tests/board_cases.hpp"
 
 namespace freecells::testing {
@@ -23,12 +26,20 @@ class Comparison {
 
   void expect(const BoardCase& c, int64_t expected) { check(c, expected, "expected"); }
 
+  // Every plan has run on some case so far: no row of the ways tables went untested.
+  void expect_every_plan_ran() const {
+    for (const NamedPlan& plan : plans_) {
+      EXPECT_TRUE(ran_.count(plan.name) == 1) << plan.name << " never ran";
+    }
+  }
+
  private:
   void check(const BoardCase& c, int64_t expected, const std::string& source) {
     for (const NamedPlan& plan : plans_) {
       if (!affordable(plan, c)) continue;
       const std::optional<int64_t> got = runner_.result(c, plan);
       if (!got) continue;  // a way the board's tables rule out
+      ran_.insert(plan.name);
       if (*got != expected && ++failures_ <= 5) {
         ADD_FAILURE() << plan.name << " gives " << *got << ", " << source << " " << expected
                       << " for:\n"
@@ -40,6 +51,7 @@ class Comparison {
   std::vector<NamedPlan> plans_;
   PlanRunner runner_;
   int failures_ = 0;
+  std::set<std::string> ran_;
 };
 
 }  // namespace freecells::testing

@@ -108,6 +108,7 @@ TEST(BoardShapes, EveryBranchOfTheCountMatchesTheRules) {
   for (const auto& [w, h] : shapes) {
     for (const BoardCase& c : placements(w, h, rng)) comparison.check(c);
   }
+  comparison.expect_every_plan_ran();
 }
 
 // A set of more than 2^16 values turns from hashed to a bitset once it holds about
