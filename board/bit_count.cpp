@@ -31,12 +31,7 @@ with_popcnt(const uint64_t* words, std::size_t n) {
 
 std::span<const CopyRow<Copy>> copies() { return kCopies; }
 
-bool available(Copy copy) {
-  for (const CopyRow<Copy>& row : kCopies) {
-    if (row.copy == copy) return processor_has(row.features);
-  }
-  return false;
-}
+bool available(Copy copy) { return copy_available(copies(), copy); }
 
 int64_t count(Copy copy, const uint64_t* words, std::size_t n) {
   switch (copy) {

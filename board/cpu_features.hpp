@@ -45,6 +45,15 @@ struct CopyRow {
   int64_t price;
 };
 
+// Whether the processor has the instruction sets of one copy of a table.
+template <class Copy>
+bool copy_available(std::span<const CopyRow<Copy>> table, Copy copy) {
+  for (const CopyRow<Copy>& row : table) {
+    if (row.copy == copy) return processor_has(row.features);
+  }
+  return false;
+}
+
 // The first copy of a table whose instruction sets the processor has.
 template <class Copy>
 const CopyRow<Copy>& fastest_available(std::span<const CopyRow<Copy>> table) {

@@ -111,10 +111,7 @@ bool available(Copy copy) {
 #ifndef FREECELLS_VECTOR_MERGES
   if (copy != Copy::portable) return false;
 #endif
-  for (const CopyRow<Copy>& row : kCopies) {
-    if (row.copy == copy) return processor_has(row.features);
-  }
-  return false;
+  return copy_available(copies(), copy);
 }
 
 }  // namespace sorted_merge

@@ -29,12 +29,7 @@ const CopyRow<Copy>& fastest() {
   return row;
 }
 
-bool available(Copy copy) {
-  for (const CopyRow<Copy>& row : kCopies) {
-    if (row.copy == copy) return processor_has(row.features);
-  }
-  return false;
-}
+bool available(Copy copy) { return copy_available(copies(), copy); }
 
 int64_t count(Copy copy, const uint64_t* a, const uint64_t* b, unsigned b_shift, const uint64_t* c,
               unsigned c_shift, std::size_t n) {
