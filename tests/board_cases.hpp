@@ -111,10 +111,7 @@ class PlanRunner {
           free = count_by_row_sweep(marks, scratch_);
           break;
         case NamedPlan::sparse_sets: {
-          const BoardSizes sizes = BoardSizes::of(marks);
-          if (!way_row(plan.ways.columns).usable(sizes) || !way_row(plan.ways.rows).usable(sizes)) {
-            return std::nullopt;
-          }
+          if (!usable(plan.ways, BoardSizes::of(marks))) return std::nullopt;
           free = count_by_sparse_sets(marks, plan.ways, scratch_);
           break;
         }

@@ -19,16 +19,15 @@ namespace {
 // which caps its memory at a few MB.
 constexpr int64_t kSweepMaxWidth = int64_t{1} << 24;
 
-int64_t sweep_cost(const Marks& m) {
-  if (m.width > kSweepMaxWidth) return kUnusable;
-  const int64_t free_rows = m.height - m.rows.size();
-  return m.height * kLookup + word_cost() * (free_rows * (m.width / 64 + 1) + m.width / 8);
+int64_t sweep_cost(const BoardSizes& s) {
+  if (s.width > kSweepMaxWidth) return kUnusable;
+  const int64_t free_rows = s.height - s.rows;
+  return s.height * kLookup + word_cost() * (free_rows * (s.width / 64 + 1) + s.width / 8);
 }
 
 // Picks the ways and returns the sparse count's cost: reading the residue sets, each way's
 // set-up, and each marked line's cost.
-int64_t plan_sparse(const Marks& m, SparseWays& ways) {
-  const BoardSizes sizes = BoardSizes::of(m);
+int64_t plan_sparse(const BoardSizes& sizes, SparseWays& ways) {
   const WayRow<ColumnWay>& columns = cheapest(column_ways(), sizes);
   const WayRow<RowWay>& rows = cheapest(row_ways(), sizes);
   ways = {columns.way, rows.way};
@@ -51,8 +50,10 @@ int64_t merge_cost_per_8() { return sorted_merge::fastest().price; }
 
 CountCosts estimate_costs(const Marks& marks) {
   CountCosts costs;
-  costs.sparse_sets = plan_sparse(marks, costs.ways);
-  costs.row_sweep = sweep_cost(marks);
+  // The set sizes once: each is a popcount over its words where the set is a bitset.
+  const BoardSizes sizes = BoardSizes::of(marks);
+  costs.sparse_sets = plan_sparse(sizes, costs.ways);
+  costs.row_sweep = sweep_cost(sizes);
   return costs;
 }
 

@@ -4,8 +4,7 @@
 namespace freecells {
 
 int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch) {
-  assert(way_row(ways.columns).usable(BoardSizes::of(marks)) &&
-         way_row(ways.rows).usable(BoardSizes::of(marks)));  // never rerouted to another way
+  assert(usable(ways, BoardSizes::of(marks)));  // never rerouted to another way
   SparseCount count(marks, scratch);
   count.prepare();
   int64_t free = count.unmarked_residue_cells();

@@ -57,6 +57,11 @@ std::span<const WayRow<RowWay>> row_ways();
 const WayRow<ColumnWay>& way_row(ColumnWay way);
 const WayRow<RowWay>& way_row(RowWay way);
 
+// Whether both ways of a pair can run on a board.
+inline bool usable(const SparseWays& ways, const BoardSizes& sizes) {
+  return way_row(ways.columns).usable(sizes) && way_row(ways.rows).usable(sizes);
+}
+
 // The first of the cheapest usable rows of a table (every table has a row usable on any board).
 template <class Way>
 const WayRow<Way>& cheapest(std::span<const WayRow<Way>> table, const BoardSizes& sizes) {
