@@ -22,6 +22,8 @@
 // that copy may hold DQ instructions (kmovb) and names it.
 #define FREECELLS_MERGE_VP2INTERSECT "avx512f,avx512dq,avx512vp2intersect,popcnt"
 #define FREECELLS_MERGE_CONFLICT "avx512f,avx512cd,avx512vl,popcnt"
+// The sums of ranks (board/count/rank_sums_avx512.cpp).
+#define FREECELLS_RANKS_AVX512 "avx512f"
 
 namespace freecells {
 

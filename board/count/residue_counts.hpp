@@ -69,6 +69,12 @@ class StepTwoWalks {
                        key_of_[static_cast<std::size_t>(s0)], length);
   }
 
+  // The walks' keys: P, whether q is odd, and each orbit's member keys, ascending (orbit 0
+  // only where q is odd).
+  int64_t period() const { return period_; }
+  bool odd() const { return odd_; }
+  std::span<const uint32_t> keys(int orbit) const { return keys_[orbit]; }
+
   static constexpr int64_t kTableLimit = int64_t{1} << 18;
 
   // Whether walks mod `modulus` over a set of `members` members count by tables, when the

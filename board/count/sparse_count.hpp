@@ -24,6 +24,7 @@
 #include <span>
 
 #include "board/count/count.hpp"
+#include "board/count/rank_sums.hpp"
 #include "board/count/sorted_merge.hpp"
 #include "board/count/ways.hpp"
 #include "board/residue.hpp"
@@ -86,6 +87,10 @@ class SparseCount {
   }
   int64_t columns_through_diagonals() {
     return sum_over(m_.columns, [&](int64_t x) { return column_through_diagonals(x); });
+  }
+  int64_t columns_through_ranks() {
+    split_diagonals_by_parity();
+    return sum_over(m_.columns, [&](int64_t x) { return column_through_ranks(x); });
   }
   int64_t columns_through_antidiagonals() {
     // Walks over D, which only this way needs (a million pieces keep 4 MB of walk keys).
@@ -200,6 +205,84 @@ class SparseCount {
                             rows_from.from(y0));  // x - y0 + 1 lies in [3 - W, W]
     }
     return column_by_residues_without_both(x) + on_both;
+  }
+
+  // column_through_diagonals with the walks over A counted together. Walk r starts at
+  // s = (x + y0 - 1) mod (W-1) = (t - r) mod (W-1), where t = 2x for r <= x and t = 2x + 2
+  // for r > x (as W + 1 == 2 (mod W-1)), and is full or full + 1 steps long. Split into
+  // stretches where t - r lies in one [k(W-1), (k+1)(W-1)), into the two parities of r, and
+  // where the length changes, the walks' start keys are K0 - (r >> 1) for one K0 and one
+  // orbit, so the r of a run in D, read downwards, give ascending keys: one pass over the
+  // run and the orbit's keys counts all its walks (rank_sums.hpp). At most 2 segments x 3
+  // stretches x 2 lengths x 2 parities runs: O(|D| + |A|) a column, whatever H.
+  [[gnu::noinline]] int64_t column_through_ranks(int64_t x) const {
+    const int64_t full = h_ / q1_, rest = h_ % q1_;  // a walk has full + (y0 <= rest) steps
+    const int64_t on_both = ranks_of_segment(0, x, 2 * x, x + 1 - rest, full) +
+                            ranks_of_segment(x + 1, w_, 2 * x + 2, x + w_ + 2 - rest, full);
+    return column_by_residues_without_both(x) + on_both;
+  }
+
+  // The walks of r in D within [lo, hi], starting at (t - r) mod (W-1), full + 1 steps long
+  // for r >= longer and full steps below.
+  int64_t ranks_of_segment(int64_t lo, int64_t hi, int64_t t, int64_t longer, int64_t full) const {
+    const int64_t split = std::clamp(longer, lo, hi + 1);
+    return ranks_of_stretches(lo, split - 1, t, full) + ranks_of_stretches(split, hi, t, full + 1);
+  }
+
+  // The walks of r in D within [lo, hi], starting at (t - r) mod (W-1), n steps long.
+  int64_t ranks_of_stretches(int64_t lo, int64_t hi, int64_t t, int64_t n) const {
+    if (lo > hi || n == 0) return 0;
+    assert(t - hi > -q2_);
+    int64_t sum = 0;
+    // t - r runs over [t - hi, t - lo]; on stretch k, s = c - r with c = t - k(W-1).
+    for (int64_t k = (t - hi + q2_) / q2_ - 1; k * q2_ <= t - lo; ++k) {
+      const int64_t c = t - k * q2_;
+      const int64_t r_lo = std::max(lo, c - q2_ + 1), r_hi = std::min(hi, c);
+      sum += ranks_of_run(r_lo, r_hi, c, 0, n) + ranks_of_run(r_lo, r_hi, c, 1, n);
+    }
+    return sum;
+  }
+
+  // The walks of r in D of parity p within [lo, hi], starting at s = c - r in [0, W-1), n
+  // steps long. s has one parity, so one orbit, and key(s) = K0 - (r >> 1); the walk meets the
+  // members whose keys lie in [key, key + n) taken mod P (as StepTwoWalks::count).
+  int64_t ranks_of_run(int64_t lo, int64_t hi, int64_t c, int p, int64_t n) const {
+    const std::vector<uint32_t>& halves = s_.diagonal_halves[p];
+    const auto at_least = [](const uint32_t* first, const uint32_t* last, int64_t h) {
+      return std::lower_bound(first, last, h, [](uint32_t v, int64_t b) { return int64_t{v} < b; });
+    };
+    // r = 2h + p in [lo, hi]: h from ceil((lo - p) / 2) to floor((hi - p) / 2).
+    const uint32_t* first =
+        at_least(halves.data(), halves.data() + halves.size(), (lo - p + 1) >> 1);
+    const uint32_t* last = at_least(first, halves.data() + halves.size(), ((hi - p) >> 1) + 1);
+    if (first == last) return 0;
+    const StepTwoWalks& walks = s_.antidiagonal_walks;
+    const int64_t parity = (c - p) & 1;  // of s
+    // Keys: s / 2 for even s and (s + q) / 2 for odd s where q is odd; floor(s / 2) in the
+    // orbit of s's parity where q is even.
+    const int orbit = walks.odd() ? 0 : static_cast<int>(parity);
+    const int64_t k0 = (c - p - parity) / 2 + (walks.odd() && parity == 1 ? (q2_ + 1) / 2 : 0);
+    const std::span<const uint32_t> keys = walks.keys(orbit);
+    const int64_t members = static_cast<int64_t>(keys.size()), period = walks.period();
+    const int64_t laps = n / period, m = n % period;
+    int64_t met = laps * members * (last - first);
+    if (m == 0) return met;
+    // Each walk: below(key + m) - below(key), or where key + m passes P,
+    // members - below(key) + below(key + m - P); key + m <= P for h >= k0 + m - P.
+    const uint32_t* unwrapped = at_least(first, last, k0 + m - period);
+    met -= sum_of_ranks(keys, first, last, k0);
+    met += sum_of_ranks(keys, unwrapped, last, k0 + m);
+    met += members * (unwrapped - first) + sum_of_ranks(keys, first, unwrapped, k0 + m - period);
+    return met;
+  }
+
+  void split_diagonals_by_parity() {
+    std::size_t odd = 0;
+    for (const uint32_t r : d_) odd += r & 1;
+    s_.diagonal_halves[0].resize(d_.size() - odd);
+    s_.diagonal_halves[1].resize(odd);
+    uint32_t* next[2] = {s_.diagonal_halves[0].data(), s_.diagonal_halves[1].data()};
+    for (const uint32_t r : d_) *next[r & 1]++ = r >> 1;
   }
 
   [[gnu::noinline]] int64_t column_cell_by_cell(int64_t x) const {

@@ -22,6 +22,8 @@ struct SparseScratch {
   // merges: C ascending, and q1 - r for r in D, ascending
   std::vector<uint32_t> column_numbers;
   std::vector<uint32_t> diagonals_reflected;
+  // through ranks: r >> 1 for the even and for the odd r in D, ascending
+  std::vector<uint32_t> diagonal_halves[2];
 };
 
 }  // namespace freecells

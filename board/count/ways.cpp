@@ -31,6 +31,10 @@ bool windows_fit_rows(const BoardSizes& s) { return s.width <= kWindowsMaxSide; 
 constexpr int64_t kColumnMergeFixed = 8 * kSearch;
 constexpr int64_t kRowMergeFixed = 32 * kSearch;
 
+// A pass of ranks costs about a unit a value; each column has up to 24 runs, each with about
+// 6 searches.
+constexpr int64_t kRanksFixed = 24 * 6 * kSearch;
+
 // In tie order: windows, cells, merges, through D, then through A only where strictly cheaper.
 const WayRow<ColumnWay> kColumnWays[] = {
     // Each column ANDs bitset windows of the free residues repeated to W + H bits
@@ -58,6 +62,11 @@ const WayRow<ColumnWay> kColumnWays[] = {
                                  s.height > s.width + 1);
      },
      &SparseCount::columns_through_diagonals},
+    // For r in D, a walk over A (mod W - 1), counted together in runs: a pass over D and
+    // about a lap of A's keys for the walks' starts and one for their ends.
+    {ColumnWay::through_ranks, "through ranks", always, none,
+     [](const BoardSizes& s) { return 2 * (s.diagonals + s.antidiagonals) + kRanksFixed; },
+     &SparseCount::columns_through_ranks},
     // For each r in A, a walk over D (mod W + 1).
     {ColumnWay::through_antidiagonals, "through A", always, none,
      [](const BoardSizes& s) {

@@ -23,6 +23,7 @@ enum class ColumnWay {
   cell_by_cell,
   by_merges,
   through_diagonals,
+  through_ranks,
   through_antidiagonals
 };
 enum class RowWay { by_windows, cell_by_cell, by_merges, by_residues };

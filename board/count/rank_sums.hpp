@@ -1,0 +1,45 @@
+// Sums of ranks: for many bounds at once, how many members of a sorted list lie below each,
+// summed. The column count through ranks (sparse_count.hpp) reduces a column to a few such
+// sums, each over bounds that move monotonically, so one forward pass over both lists
+// answers all of them. Internal to board/count.
+//
+// Two copies give the same sums: AVX-512 (16 bounds against 16 members a step) and a portable
+// one (one member or bound a step); the fastest the processor has is chosen at run time.
+//
+// Tested: tests/rank_sums_test.cpp runs every copy the processor has against a count bound
+// by bound; the column count through tests/board_shapes_test.cpp.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "board/cpu_features.hpp"
+
+namespace freecells {
+
+// sum over h in [first, last) of #{v in sorted : v < top - h}, for ascending h and
+// 0 <= top - h < 2^32. The bounds top - h ascend as h descends, so the pass reads h backwards
+// and moves one cursor forward through `sorted`: O(log |sorted| + (last - first) + the
+// members between the smallest and the largest bound).
+int64_t sum_of_ranks(std::span<const uint32_t> sorted, const uint32_t* first, const uint32_t* last,
+                     int64_t top);
+
+namespace rank_sums {
+
+enum class Copy { vector, portable };
+
+std::span<const CopyRow<Copy>> copies();  // fastest first
+const CopyRow<Copy>& fastest();           // chosen once
+bool available(Copy copy);
+
+// sum_of_ranks by one copy; call only where available(copy).
+int64_t sum(Copy copy, std::span<const uint32_t> sorted, const uint32_t* first,
+            const uint32_t* last, int64_t top);
+
+// The copies' passes, from the rank of the smallest bound (`below`, a position in `sorted`).
+int64_t sum_by_vectors(std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+                       const uint32_t* last, uint32_t top);
+
+}  // namespace rank_sums
+
+}  // namespace freecells
