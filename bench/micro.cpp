@@ -1,5 +1,5 @@
 // Micro-benchmarks: the integer reader's throughput, the row sweep's cost per 64 cells, and
-// each copy of the sorted merges per value.
+// each copy of the sorted merges and of the sums of ranks per value.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/count/count.hpp"
+#include "board/count/rank_sums.hpp"
 #include "board/count/sorted_merge.hpp"
 #include "board/set_board.hpp"
 #include "driver/int_reader.hpp"
@@ -76,6 +77,28 @@ void BM_SortedMerge(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(a.size() + b.size()));
 }
 BENCHMARK(BM_SortedMerge)->Arg(0)->Arg(1)->Arg(2);
+
+// The pass of the column count through ranks: 30,000 random members below 2^31 and N bounds
+// spread over the same range, ascending; items = members and bounds. Args: the copy (0
+// AVX-512, 1 portable) and N.
+void BM_SumOfRanks(benchmark::State& state) {
+  const auto copy = static_cast<rank_sums::Copy>(state.range(0));
+  if (!rank_sums::available(copy)) return state.SkipWithError("not on this processor");
+  std::mt19937 rng(4);
+  const auto list = [&](std::size_t n) {
+    std::set<uint32_t> values;
+    while (values.size() < n) values.insert(static_cast<uint32_t>(rng() >> 1));
+    return std::vector<uint32_t>(values.begin(), values.end());
+  };
+  const std::vector<uint32_t> members = list(30000);
+  const std::vector<uint32_t> h = list(static_cast<std::size_t>(state.range(1)));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        rank_sums::sum(copy, members, h.data(), h.data() + h.size(), int64_t{1} << 31));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(members.size() + h.size()));
+}
+BENCHMARK(BM_SumOfRanks)->Args({0, 30000})->Args({0, 3000})->Args({1, 30000})->Args({1, 3000});
 
 }  // namespace
 }  // namespace freecells

@@ -8,6 +8,7 @@
 
 #include "board/count/cost_units.hpp"
 #include "board/count/count.hpp"
+#include "board/count/rank_sums.hpp"
 #include "board/count/sorted_merge.hpp"
 #include "board/count/word_loops.hpp"
 
@@ -47,6 +48,7 @@ int64_t plan_sparse(const BoardSizes& sizes, SparseWays& ways) {
 // The prices of the copies in use: each module's table of copies holds them.
 int64_t word_cost() { return word_loops::fastest().price; }
 int64_t merge_cost_per_8() { return sorted_merge::fastest().price; }
+int64_t rank_cost_per_8() { return rank_sums::fastest().price; }
 
 CountCosts estimate_costs(const Marks& marks) {
   CountCosts costs;

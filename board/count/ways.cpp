@@ -31,11 +31,11 @@ bool windows_fit_rows(const BoardSizes& s) { return s.width <= kWindowsMaxSide; 
 constexpr int64_t kColumnMergeFixed = 8 * kSearch;
 constexpr int64_t kRowMergeFixed = 32 * kSearch;
 
-// A pass of ranks costs about a unit a value; each column has up to 24 runs, each with about
-// 6 searches.
+// Each column has up to 24 runs of ranks, each with about 6 searches.
 constexpr int64_t kRanksFixed = 24 * 6 * kSearch;
 
-// In tie order: windows, cells, merges, through D, then through A only where strictly cheaper.
+// In tie order: windows, cells, merges, through D, through ranks, then through A only where
+// strictly cheaper.
 const WayRow<ColumnWay> kColumnWays[] = {
     // Each column ANDs bitset windows of the free residues repeated to W + H bits
     // (marked_lines.cpp).
@@ -65,7 +65,9 @@ const WayRow<ColumnWay> kColumnWays[] = {
     // For r in D, a walk over A (mod W - 1), counted together in runs: a pass over D and
     // about a lap of A's keys for the walks' starts and one for their ends.
     {ColumnWay::through_ranks, "through ranks", always, none,
-     [](const BoardSizes& s) { return 2 * (s.diagonals + s.antidiagonals) + kRanksFixed; },
+     [](const BoardSizes& s) {
+       return 2 * (s.diagonals + s.antidiagonals) * rank_cost_per_8() / 8 + kRanksFixed;
+     },
      &SparseCount::columns_through_ranks},
     // For each r in A, a walk over D (mod W + 1).
     {ColumnWay::through_antidiagonals, "through A", always, none,

@@ -1,0 +1,100 @@
+// freecells_surface K SIDE...: the cost surface at K pieces. For every board W x H with W and
+// H among the given sides, and for the largest board, one case of K pieces drawn as
+// freecells_gen draws them (same seed, same boards) is marked and counted as the program
+// does it (Board: reset, mark, result), and the median of 3 runs is taken (one run where the
+// first passes 10 s). Prints one line a board:
+//   W H K seconds estimate ns_per_unit method
+// where estimate is the cost model's units for the method it picks ("-" where the board is
+// settled without one) and ns_per_unit = seconds / estimate. bench/surface draws the maps.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "board/board.hpp"
+#include "board/count/count.hpp"
+#include "board/set_board.hpp"
+
+namespace {
+
+using namespace freecells;
+
+struct Piece {
+  int32_t x, y;
+};
+
+std::vector<Piece> pieces_for(int64_t w, int64_t h, int64_t k) {
+  std::mt19937_64 rng(1);
+  std::uniform_int_distribution<int64_t> column(1, w), row(1, h);
+  std::vector<Piece> pieces(static_cast<std::size_t>(k));
+  for (Piece& p : pieces) {
+    p.x = static_cast<int32_t>(column(rng));
+    p.y = static_cast<int32_t>(row(rng));
+  }
+  return pieces;
+}
+
+double seconds_of_case(Board& board, int32_t w, int32_t h, const std::vector<Piece>& pieces,
+                       int64_t& result) {
+  const auto start = std::chrono::steady_clock::now();
+  board.reset(w, h);
+  for (const Piece& p : pieces) board.mark(p.x, p.y);
+  result = board.result();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void measure(Board& board, int32_t w, int32_t h, int64_t k) {
+  const std::vector<Piece> pieces = pieces_for(w, h, k);
+  int64_t result = 0;
+  std::vector<double> runs{seconds_of_case(board, w, h, pieces, result)};
+  if (runs[0] <= 10) {
+    for (int i = 0; i < 2; ++i) runs.push_back(seconds_of_case(board, w, h, pieces, result));
+  }
+  std::sort(runs.begin(), runs.end());
+  const double seconds = runs[runs.size() / 2];
+
+  // The cost model's view of the same board.
+  SetBoard sets;
+  sets.reset(w, h);
+  for (const Piece& p : pieces) sets.mark(p.x, p.y);
+  const Marks& marks = sets.marks();
+  if (int64_t{w} * h <= 64 || settled_count(marks) >= 0) {
+    std::printf("%d %d %lld %.6f - - settled\n", w, h, static_cast<long long>(k), seconds);
+  } else {
+    const CountCosts costs = estimate_costs(marks);
+    const bool sweep = costs.row_sweep <= costs.sparse_sets;
+    const int64_t units = sweep ? costs.row_sweep : costs.sparse_sets;
+    char method[96];
+    if (sweep) {
+      std::snprintf(method, sizeof method, "row-sweep");
+    } else {
+      std::snprintf(method, sizeof method, "columns-%s/rows-%s", way_row(costs.ways.columns).name,
+                    way_row(costs.ways.rows).name);
+      for (char* c = method; *c; ++c) *c = *c == ' ' ? '-' : *c;
+    }
+    std::printf("%d %d %lld %.6f %lld %.3f %s\n", w, h, static_cast<long long>(k), seconds,
+                static_cast<long long>(units), seconds * 1e9 / static_cast<double>(units), method);
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: freecells_surface K SIDE...\n");
+    return 2;
+  }
+  const int64_t k = std::atoll(argv[1]);
+  Board board;
+  measure(board, 2147483647, 2147483647, k);  // the largest square first: the reference
+  for (int i = 2; i < argc; ++i) {
+    for (int j = 2; j < argc; ++j) {
+      measure(board, static_cast<int32_t>(std::atol(argv[i])),
+              static_cast<int32_t>(std::atol(argv[j])), k);
+    }
+  }
+  return 0;
+}
