@@ -1,8 +1,8 @@
-// freecells_surface K SIDE...: the cost surface at K pieces. For every board W x H with W and
-// H among the given sides, and for the largest board, one case of K pieces drawn as
-// freecells_gen draws them (same seed, same boards) is marked and counted as the program
-// does it (Board: reset, mark, result), and the median of 3 runs is taken (one run where the
-// first passes 10 s). Prints one line a board:
+// freecells_surface K SIDE... [--single-run-after SECONDS]: the cost surface at K pieces. For every
+// board W x H with W and H among the given sides, and for the largest board (first and last), one
+// case of K pieces drawn as freecells_gen draws them (same seed, same boards) is marked and counted
+// as the program does it (Board: reset, mark, result), and the median of 3 runs is taken (one run
+// where the first passes SECONDS, default 10). Prints one line a board:
 //   W H K seconds estimate ns_per_unit method
 // where estimate is the cost model's units for the method it picks ("-" where the board is
 // settled without one) and ns_per_unit = seconds / estimate. bench/surface draws the maps.
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 #include <vector>
 
 #include "board/board.hpp"
@@ -45,11 +46,13 @@ double seconds_of_case(Board& board, int32_t w, int32_t h, const std::vector<Pie
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+double single_run_after = 10;
+
 void measure(Board& board, int32_t w, int32_t h, int64_t k) {
   const std::vector<Piece> pieces = pieces_for(w, h, k);
   int64_t result = 0;
   std::vector<double> runs{seconds_of_case(board, w, h, pieces, result)};
-  if (runs[0] <= 10) {
+  if (runs[0] <= single_run_after) {
     for (int i = 0; i < 2; ++i) runs.push_back(seconds_of_case(board, w, h, pieces, result));
   }
   std::sort(runs.begin(), runs.end());
@@ -88,13 +91,20 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int64_t k = std::atoll(argv[1]);
-  Board board;
-  measure(board, 2147483647, 2147483647, k);  // the largest square first: the reference
+  std::vector<int32_t> sides;
   for (int i = 2; i < argc; ++i) {
-    for (int j = 2; j < argc; ++j) {
-      measure(board, static_cast<int32_t>(std::atol(argv[i])),
-              static_cast<int32_t>(std::atol(argv[j])), k);
+    if (std::string_view(argv[i]) == "--single-run-after" && i + 1 < argc) {
+      single_run_after = std::atof(argv[++i]);
+    } else {
+      sides.push_back(static_cast<int32_t>(std::atol(argv[i])));
     }
   }
+  Board board;
+  // The largest square first and last, as the reference (bench/surface takes the faster).
+  measure(board, 2147483647, 2147483647, k);
+  for (const int32_t w : sides) {
+    for (const int32_t h : sides) measure(board, w, h, k);
+  }
+  measure(board, 2147483647, 2147483647, k);
   return 0;
 }

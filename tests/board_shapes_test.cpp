@@ -172,5 +172,19 @@ TEST(BoardShapes, GiantSidesMatchTheLineReference) {
   }
 }
 
+// Boards taller than wide, up to the largest sides: a marked column meets a residue of D on
+// walks of up to H / W steps over A, which wrap round A's residues (W + 1 > (W - 1)) and, on
+// the narrower of them, lap them many times. No reference reaches most of these; every way
+// that fits must agree (through D, through ranks and through A above all).
+TEST(BoardShapes, TallBoardsAgreeUnderEveryWay) {
+  std::mt19937 rng(13);
+  Comparison comparison;
+  const int cases = FREECELLS_SLOW_TESTS ? 600 : 60;
+  for (int i = 0; i < cases; ++i) {
+    const int32_t w = log_side(rng, 3, kMax), h = log_side(rng, w, kMax);
+    comparison.check(scattered_case(rng, w, h, 300));
+  }
+}
+
 }  // namespace
 }  // namespace freecells::testing

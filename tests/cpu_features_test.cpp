@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/bit_count.hpp"
+#include "board/count/rank_sums.hpp"
 #include "board/count/sorted_merge.hpp"
 #include "board/count/word_loops.hpp"
 
@@ -34,6 +35,7 @@ TEST(CpuFeatures, EveryCopysListNamesOnlyKnownSets) {
   expect_known_sets(word_loops::copies());
   expect_known_sets(sorted_merge::copies());
   expect_known_sets(bit_count::copies());
+  expect_known_sets(rank_sums::copies());
 #else
   GTEST_SKIP() << "the vector copies are for x86-64";
 #endif

@@ -1,0 +1,92 @@
+"""Reads freecells_surface outputs (bench/work/surface-K.dat) and prints, for each K, the
+heat map of time over the largest square's as a Markdown table, the worst cell and the
+slowest cells with the cost model's estimate; draws each map as bench/surface-K.png.
+A cell's ratio is max(t, 50 ms) / max(t_square, 50 ms); t_square is the faster of the
+largest square's two measurements (first and last)."""
+import subprocess
+import sys
+
+FLOOR = 0.05
+TARGET = 1.5
+
+
+def label(side):
+    if side == 2147483647:
+        return "2^31-1"
+    for unit, name in ((10**9, "G"), (10**6, "M"), (10**3, "k")):
+        if side >= unit:
+            return "%d%s" % (side // unit, name)
+    return str(side)
+
+
+def read(path):
+    rows = []
+    for line in open(path):
+        w, h, k, t, units, ns, method = line.split()
+        rows.append((int(w), int(h), int(k), float(t), units, ns, method))
+    return rows
+
+
+def heat_map_png(k, sides, ratio, path):
+    data = "\n".join(
+        " ".join("%.4f" % ratio[(w, h)] for w in sides) for h in sides)
+    tics = lambda axis: ", ".join('"%s" %d' % (label(s), i) for i, s in enumerate(sides))
+    script = f"""
+set terminal pngcairo size 900,760 noenhanced
+set output '{path}'
+set title 'time / largest square, K = {k} (cells under 50 ms as 50 ms)'
+set xlabel 'W'
+set ylabel 'H'
+set xtics ({tics('x')}) rotate by 45 right
+set ytics ({tics('y')})
+set cbrange [0:{max(2.0, max(ratio.values())):.2f}]
+set palette defined (0 'white', 1 '#8fbf8f', {TARGET} '#f0c040', 2 '#d04020')
+set cblabel 'ratio'
+unset key
+plot '-' matrix with image, '-' matrix using 1:2:(sprintf('%.2f', $3)) with labels font ',7'
+{data}
+e
+{data}
+e
+"""
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+def main():
+    worst_overall = []
+    for path in sys.argv[1:]:
+        rows = read(path)
+        k = rows[0][2]
+        squares = [r[3] for r in (rows[0], rows[-1])]
+        reference = min(squares)
+        cells = {(r[0], r[1]): r for r in rows[1:-1]}
+        sides = sorted({w for w, _ in cells})
+        ratio = {key: max(r[3], FLOOR) / max(reference, FLOOR) for key, r in cells.items()}
+        worst = max(ratio, key=ratio.get)
+        met = "met" if ratio[worst] <= TARGET else "NOT met"
+        worst_overall.append((k, ratio[worst]))
+        print(f"## K = {k}\n")
+        print(f"Largest square: {reference:.3f} s (faster of {squares[0]:.3f} s and "
+              f"{squares[1]:.3f} s). Worst cell: {label(worst[0])} x {label(worst[1])}, "
+              f"{cells[worst][3]:.3f} s, **{ratio[worst]:.2f}x** the largest square "
+              f"(target <= {TARGET}x: {met}).\n")
+        print("Time over the largest square's, H down the side, W across:\n")
+        print("| H \\ W | " + " | ".join(label(s) for s in sides) + " |")
+        print("|---" * (len(sides) + 1) + "|")
+        for h in reversed(sides):
+            print(f"| {label(h)} | " +
+                  " | ".join("%.2f" % ratio[(w, h)] for w in sides) + " |")
+        print("\nThe slowest cells, with the cost model's estimate (units) and time per unit:\n")
+        print("| W x H | s | ratio | units | ns/unit | method |")
+        print("|---|---|---|---|---|---|")
+        for key in sorted(cells, key=lambda c: -cells[c][3])[:8]:
+            _, _, _, t, units, ns, method = cells[key]
+            print(f"| {label(key[0])} x {label(key[1])} | {t:.3f} | {ratio[key]:.2f} | "
+                  f"{units} | {ns} | {method} |")
+        print()
+        heat_map_png(k, sides, ratio, f"bench/surface-{k}.png")
+    print("Worst cell per K: " +
+          ", ".join(f"K = {k}: {r:.2f}x" for k, r in worst_overall) + ".")
+
+
+main()

@@ -1,0 +1,86 @@
+// The sums of ranks: every copy the processor has against a count bound by bound.
+#include "board/count/rank_sums.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace freecells {
+namespace {
+
+int64_t count_bound_by_bound(const std::vector<uint32_t>& sorted, const std::vector<uint32_t>& h,
+                             int64_t top) {
+  int64_t sum = 0;
+  for (const uint32_t v : h) {
+    for (const uint32_t member : sorted) sum += int64_t{member} < top - v;
+  }
+  return sum;
+}
+
+void expect_every_copy(const std::vector<uint32_t>& sorted, const std::vector<uint32_t>& h,
+                       int64_t top, const char* what) {
+  const int64_t expected = count_bound_by_bound(sorted, h, top);
+  for (const CopyRow<rank_sums::Copy>& copy : rank_sums::copies()) {
+    if (!rank_sums::available(copy.copy)) continue;
+    EXPECT_EQ(rank_sums::sum(copy.copy, sorted, h.data(), h.data() + h.size(), top), expected)
+        << copy.name << ": " << what << " (" << h.size() << " bounds, " << sorted.size()
+        << " members, top " << top << ")";
+  }
+}
+
+std::vector<uint32_t> range(uint32_t from, uint32_t count, uint32_t step = 1) {
+  std::vector<uint32_t> values;
+  for (uint32_t i = 0; i < count; ++i) values.push_back(from + i * step);
+  return values;
+}
+
+// Blocks of 16 bounds and 16 members: bounds that fall on members (a bound counts only the
+// members strictly below it), partial blocks, bounds beyond every member and below all of
+// them, and a cursor that must cross many members between two blocks.
+TEST(RankSums, EveryCopyCountsEachBoundsMembersBelowIt) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> sorted, h;
+    int64_t top;
+  };
+  const Case cases[] = {
+      {"no bounds", range(0, 40), {}, 100},
+      {"no members", {}, range(0, 20), 100},
+      {"bounds on members", range(0, 40, 2), range(0, 33, 2), 80},
+      {"bounds between members", range(1, 40, 2), range(0, 33, 2), 80},
+      {"one bound", range(0, 40), {7}, 20},
+      {"15, 16 and 17 bounds", range(0, 100), range(0, 17), 60},
+      {"16 bounds exactly", range(0, 100), range(0, 16), 60},
+      {"every bound above every member", range(0, 37), range(0, 20), 1000},
+      {"every bound at or below every member", range(500, 37), range(0, 20), 500},
+      {"members dense between sparse bounds", range(0, 5000), range(0, 40, 100), 4000},
+      {"bounds dense between sparse members", range(0, 50, 97), range(0, 300), 4000},
+      {"bounds and members near 2^32", range(4294967200u, 90), range(0, 70), int64_t{4294967295}},
+      {"a bound of 0", range(0, 20), {0, 5, 30}, 30},
+  };
+  for (const Case& c : cases) expect_every_copy(c.sorted, c.h, c.top, c.what);
+}
+
+TEST(RankSums, EveryCopyMatchesOnRandomLists) {
+  std::mt19937 rng(17);
+  for (int trial = 0; trial < 300; ++trial) {
+    const auto span = std::uniform_int_distribution<uint32_t>(1, 3000)(rng);
+    const auto list = [&](std::size_t at_most) {
+      std::set<uint32_t> values;
+      const std::size_t n = std::uniform_int_distribution<std::size_t>(0, at_most)(rng);
+      for (std::size_t i = 0; i < n; ++i) values.insert(static_cast<uint32_t>(rng() % span));
+      return std::vector<uint32_t>(values.begin(), values.end());
+    };
+    const std::vector<uint32_t> sorted = list(200), h = list(200);
+    if (h.empty()) continue;
+    // top - h within [0, 2^32) for every h: top from h's largest value up.
+    const int64_t top = int64_t{h.back()} + std::uniform_int_distribution<int64_t>(0, span)(rng);
+    expect_every_copy(sorted, h, top, "random lists");
+  }
+}
+
+}  // namespace
+}  // namespace freecells
