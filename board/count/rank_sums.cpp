@@ -1,7 +1,8 @@
 #include "board/count/rank_sums.hpp"
 
-#include <algorithm>
 #include <cassert>
+
+#include "board/count/residue_counts.hpp"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define FREECELLS_VECTOR_RANKS 1
@@ -57,10 +58,7 @@ int64_t sum(Copy copy, std::span<const uint32_t> sorted, const uint32_t* first,
   if (first == last) return 0;
   assert(top - last[-1] >= 0 && top - first[0] <= UINT32_MAX);
   // The rank of the smallest bound, where the pass starts.
-  const std::size_t below = static_cast<std::size_t>(
-      std::lower_bound(sorted.begin(), sorted.end(), top - last[-1],
-                       [](uint32_t v, int64_t b) { return int64_t{v} < b; }) -
-      sorted.begin());
+  const auto below = static_cast<std::size_t>(count_below(sorted, top - last[-1]));
   // In 32 bits, top - h is exact for every h here (it lies in [0, 2^32)).
   const auto top32 = static_cast<uint32_t>(top);
   switch (copy) {

@@ -247,14 +247,11 @@ class SparseCount {
   // steps long. s has one parity, so one orbit, and key(s) = K0 - (r >> 1); the walk meets the
   // members whose keys lie in [key, key + n) taken mod P (as StepTwoWalks::count).
   int64_t ranks_of_run(int64_t lo, int64_t hi, int64_t c, int p, int64_t n) const {
-    const std::vector<uint32_t>& halves = s_.diagonal_halves[p];
-    const auto at_least = [](const uint32_t* first, const uint32_t* last, int64_t h) {
-      return std::lower_bound(first, last, h, [](uint32_t v, int64_t b) { return int64_t{v} < b; });
-    };
+    const std::span<const uint32_t> halves = s_.diagonal_halves[p];
+    const auto at_least = [&](int64_t h) { return halves.data() + count_below(halves, h); };
     // r = 2h + p in [lo, hi]: h from ceil((lo - p) / 2) to floor((hi - p) / 2).
-    const uint32_t* first =
-        at_least(halves.data(), halves.data() + halves.size(), (lo - p + 1) >> 1);
-    const uint32_t* last = at_least(first, halves.data() + halves.size(), ((hi - p) >> 1) + 1);
+    const uint32_t* first = at_least((lo - p + 1) >> 1);
+    const uint32_t* last = at_least(((hi - p) >> 1) + 1);
     if (first == last) return 0;
     const StepTwoWalks& walks = s_.antidiagonal_walks;
     const int64_t parity = (c - p) & 1;  // of s
@@ -269,7 +266,7 @@ class SparseCount {
     if (m == 0) return met;
     // Each walk: below(key + m) - below(key), or where key + m passes P,
     // members - below(key) + below(key + m - P); key + m <= P for h >= k0 + m - P.
-    const uint32_t* unwrapped = at_least(first, last, k0 + m - period);
+    const uint32_t* unwrapped = std::clamp(at_least(k0 + m - period), first, last);
     met -= sum_of_ranks(keys, first, last, k0);
     met += sum_of_ranks(keys, unwrapped, last, k0 + m);
     met += members * (unwrapped - first) + sum_of_ranks(keys, first, unwrapped, k0 + m - period);
