@@ -1,4 +1,5 @@
-// freecells_surface K SIDE... [--single-run-after SECONDS]: the cost surface at K pieces. For every
+// freecells_surface K SIDE... [--single-run-after SECONDS] [--estimate-only]: the cost surface at K
+// pieces. For every
 // board W x H with W and H among the given sides, and for the largest board (first and last), one
 // case of K pieces drawn as freecells_gen draws them (same seed, same boards) is marked and counted
 // as the program does it (Board: reset, mark, result), and the median of 3 runs is taken (one run
@@ -6,6 +7,8 @@
 //   W H K seconds estimate ns_per_unit method
 // where estimate is the cost model's units for the method it picks ("-" where the board is
 // settled without one) and ns_per_unit = seconds / estimate. bench/surface draws the maps.
+// --estimate-only skips the runs (seconds and ns_per_unit print as 0): the model's view of a
+// scan in a moment, to find the cells worth timing first.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,12 +50,13 @@ double seconds_of_case(Board& board, int32_t w, int32_t h, const std::vector<Pie
 }
 
 double single_run_after = 10;
+bool estimate_only = false;
 
 void measure(Board& board, int32_t w, int32_t h, int64_t k) {
   const std::vector<Piece> pieces = pieces_for(w, h, k);
   int64_t result = 0;
-  std::vector<double> runs{seconds_of_case(board, w, h, pieces, result)};
-  if (runs[0] <= single_run_after) {
+  std::vector<double> runs{estimate_only ? 0.0 : seconds_of_case(board, w, h, pieces, result)};
+  if (!estimate_only && runs[0] <= single_run_after) {
     for (int i = 0; i < 2; ++i) runs.push_back(seconds_of_case(board, w, h, pieces, result));
   }
   std::sort(runs.begin(), runs.end());
@@ -95,6 +99,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--single-run-after" && i + 1 < argc) {
       single_run_after = std::atof(argv[++i]);
+    } else if (std::string_view(argv[i]) == "--estimate-only") {
+      estimate_only = true;
     } else {
       sides.push_back(static_cast<int32_t>(std::atol(argv[i])));
     }
