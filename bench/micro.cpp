@@ -59,7 +59,7 @@ void BM_RowSweep(benchmark::State& state) {
 BENCHMARK(BM_RowSweep)->Arg(1024)->Arg(8192)->Arg(46340);
 
 // Two lists of 30,000 random values below 2^31, as on the largest boards; items = values of
-// both lists. Arg: the copy (0 portable, 1 AVX-512 CD, 2 VP2INTERSECT).
+// both lists. Arg: the copy (0 portable, 1 AVX2, 2 VP2INTERSECT).
 void BM_SortedMerge(benchmark::State& state) {
   const auto copy = static_cast<sorted_merge::Copy>(state.range(0));
   if (!sorted_merge::available(copy)) return state.SkipWithError("not on this processor");

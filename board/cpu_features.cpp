@@ -15,8 +15,8 @@ struct Feature {
   bool (*present)();
 };
 const Feature kFeatures[] = {
-    FREECELLS_FEATURE("popcnt"),          FREECELLS_FEATURE("avx512f"),
-    FREECELLS_FEATURE("avx512bw"),        FREECELLS_FEATURE("avx512cd"),
+    FREECELLS_FEATURE("popcnt"),          FREECELLS_FEATURE("avx2"),
+    FREECELLS_FEATURE("avx512f"),         FREECELLS_FEATURE("avx512bw"),
     FREECELLS_FEATURE("avx512dq"),        FREECELLS_FEATURE("avx512vl"),
     FREECELLS_FEATURE("avx512vpopcntdq"), FREECELLS_FEATURE("avx512vp2intersect"),
 };

@@ -21,7 +21,7 @@
 // The merges (board/count/sorted_merge_*.cpp). GCC turns AVX512DQ on with VP2INTERSECT, so
 // that copy may hold DQ instructions (kmovb) and names it.
 #define FREECELLS_MERGE_VP2INTERSECT "avx512f,avx512dq,avx512vp2intersect,popcnt"
-#define FREECELLS_MERGE_CONFLICT "avx512f,avx512cd,avx512vl,popcnt"
+#define FREECELLS_MERGE_AVX2 "avx2,popcnt"
 // The sums of ranks (board/count/rank_sums_avx512.cpp).
 #define FREECELLS_RANKS_AVX512 "avx512f"
 

@@ -91,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                  static_cast<long long>(shared), static_cast<long long>(kept));
     std::abort();
   }
-  for (const Copy copy : {Copy::conflict_detection, Copy::pair_intersection}) {
-    if (!freecells::sorted_merge::available(copy)) continue;
+  for (const auto& row : freecells::sorted_merge::copies()) {
+    const Copy copy = row.copy;
+    if (copy == Copy::portable || !freecells::sorted_merge::available(copy)) continue;
     const SharedValues got =
         freecells::sorted_merge::count(copy, lists[0], lists[1], keep_multiples_of_three);
     const SharedValues counted = freecells::sorted_merge::count(copy, lists[0], lists[1]);

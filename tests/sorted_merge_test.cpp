@@ -44,11 +44,11 @@ const auto is_odd = [](uint32_t value) { return value % 2 == 1; };
 TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
   using sorted_merge::Copy;
   std::vector<Copy> copies;
-  for (const Copy copy : {Copy::portable, Copy::conflict_detection, Copy::pair_intersection}) {
-    if (sorted_merge::available(copy)) {
-      copies.push_back(copy);
+  for (const CopyRow<Copy>& row : sorted_merge::copies()) {
+    if (sorted_merge::available(row.copy)) {
+      copies.push_back(row.copy);
     } else {
-      std::printf("this processor lacks copy %d of the merges: skipped\n", static_cast<int>(copy));
+      std::printf("this processor lacks the %s merge: skipped\n", row.name);
     }
   }
   std::mt19937_64 rng(15);
@@ -88,8 +88,8 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
 std::vector<sorted_merge::Copy> available_copies() {
   using sorted_merge::Copy;
   std::vector<Copy> copies;
-  for (const Copy copy : {Copy::portable, Copy::conflict_detection, Copy::pair_intersection}) {
-    if (sorted_merge::available(copy)) copies.push_back(copy);
+  for (const CopyRow<Copy>& row : sorted_merge::copies()) {
+    if (sorted_merge::available(row.copy)) copies.push_back(row.copy);
   }
   return copies;
 }

@@ -54,7 +54,7 @@ struct KeepingSink {
 // only where the processor has them.
 void merge_by_pair_intersection(const Merge& merge, Sink& sink);
 void merge_by_pair_intersection(const Merge& merge, KeepingSink& sink);
-void merge_by_conflict_detection(const Merge& merge, Sink& sink);
-void merge_by_conflict_detection(const Merge& merge, KeepingSink& sink);
+void merge_by_rotated_compares(const Merge& merge, Sink& sink);
+void merge_by_rotated_compares(const Merge& merge, KeepingSink& sink);
 
 }  // namespace freecells::sorted_merge

@@ -72,12 +72,13 @@ void portable_merge(const Merge& merge, AnySink& sink) {
 }
 
 // The copies, fastest first, priced for every 8 values they pass in the cost model's units
-// (cost_units.hpp): freecells_micro's BM_SortedMerge measures about 0.1 ns a value with
-// VP2INTERSECT, 0.15-0.2 ns with AVX-512 CD and 4-5 ns for the portable merge (which is thus
-// never chosen), against about 0.2 ns a unit for the windows' words.
+// (cost_units.hpp). freecells_micro's BM_SortedMerge measures about 0.1 ns a value with
+// VP2INTERSECT on an AMD EPYC, against about 0.2 ns a unit for the windows' words there. On
+// an Intel Xeon without VP2INTERSECT the AVX2 copy takes 0.4 ns a value (the sums of ranks,
+// priced 4, take 0.6 ns), and the portable merge 4-5 ns, which is thus never chosen.
 const CopyRow<Copy> kCopies[] = {
     {Copy::pair_intersection, "AVX-512 VP2INTERSECT", FREECELLS_MERGE_VP2INTERSECT, 3},
-    {Copy::conflict_detection, "AVX-512 CD", FREECELLS_MERGE_CONFLICT, 5},
+    {Copy::rotated_compares, "AVX2", FREECELLS_MERGE_AVX2, 3},
     {Copy::portable, "portable", "", 80},
 };
 
@@ -87,11 +88,11 @@ void merge_with(Copy copy, const Merge& merge, AnySink& sink) {
 #ifdef FREECELLS_VECTOR_MERGES
     case Copy::pair_intersection:
       return merge_by_pair_intersection(merge, sink);
-    case Copy::conflict_detection:
-      return merge_by_conflict_detection(merge, sink);
+    case Copy::rotated_compares:
+      return merge_by_rotated_compares(merge, sink);
 #else
     case Copy::pair_intersection:
-    case Copy::conflict_detection:
+    case Copy::rotated_compares:
 #endif
     case Copy::portable:
       return portable_merge(merge, sink);

@@ -7,8 +7,8 @@
 // sorted_merge.cpp); the fastest the processor has is chosen at run time:
 // - pair_intersection (AVX-512 VP2INTERSECT, which compares 16 values with 16 in one
 //   instruction; sorted_merge_vp2intersect.cpp);
-// - conflict_detection (AVX-512 CD, which finds the equal values among 16;
-//   sorted_merge_conflict.cpp);
+// - rotated_compares (AVX2, 8 values with 8 in eight compares against turned copies;
+//   sorted_merge_avx2.cpp);
 // - portable (one value a step, branch-free).
 //
 // Tested: tests/sorted_merge_test.cpp runs every copy the processor has against
@@ -60,7 +60,7 @@ SharedValues count_shared(ShiftedList a, ShiftedList b, KeepValue keep);
 
 namespace sorted_merge {
 
-enum class Copy { portable, conflict_detection, pair_intersection };
+enum class Copy { portable, rotated_compares, pair_intersection };
 
 std::span<const CopyRow<Copy>> copies();  // fastest first
 const CopyRow<Copy>& fastest();           // chosen once
