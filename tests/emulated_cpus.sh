@@ -1,10 +1,10 @@
 #!/bin/sh
 # The optimised program on processors without our vector units, under QEMU's user-mode
-# emulation: Nehalem (x86-64-v2: popcount, no AVX) and qemu64 (baseline x86-64, no popcount).
-# The run-time choice must fall back to the portable copies there, and every line must equal
-# the native run's, on the shipped example and on a stream of boards of every shape the count
-# tells apart (one-word boards, bitset and hashed sets, narrow and wide giant sides, the
-# largest square).
+# emulation: Haswell (AVX2 without AVX-512: the AVX2 merges), Nehalem (x86-64-v2: popcount,
+# no AVX) and qemu64 (baseline x86-64, no popcount). The run-time choice must fall back to
+# the copies each has, and every line must equal the native run's, on the shipped example and
+# on a stream of boards of every shape the count tells apart (one-word boards, bitset and
+# hashed sets, narrow and wide giant sides, the largest square).
 # Usage: tests/emulated_cpus.sh BINARY SOURCE_DIR
 set -eu
 binary=$1
@@ -28,8 +28,10 @@ awk 'BEGIN {
 
 for input in "$source_dir/examples/cases.txt" "$work/stream"; do
   "$binary" <"$input" >"$work/native"
-  for cpu in Nehalem qemu64; do
-    if ! qemu-x86_64 -cpu "$cpu" "$binary" <"$input" >"$work/$cpu"; then
+  for cpu in Haswell Nehalem qemu64; do
+    # QEMU warns on stderr of the Haswell features it cannot emulate (none that we use).
+    if ! qemu-x86_64 -cpu "$cpu" "$binary" <"$input" >"$work/$cpu" 2>"$work/$cpu.err"; then
+      cat "$work/$cpu.err" >&2
       echo "failed under -cpu $cpu on $input" >&2
       exit 1
     fi
@@ -39,4 +41,4 @@ for input in "$source_dir/examples/cases.txt" "$work/stream"; do
     fi
   done
 done
-echo "same output natively and under -cpu Nehalem and qemu64 ($(wc -l <"$work/native") cases)"
+echo "same output natively and under -cpu Haswell, Nehalem and qemu64 ($(wc -l <"$work/native") cases)"
