@@ -29,11 +29,11 @@ int64_t portable_sum(std::span<const uint32_t> sorted, std::size_t below, const 
 }
 
 // The copies, fastest first, priced as the merges are (cost_units.hpp) for every 8 bounds and
-// members passed: freecells_micro's BM_SumOfRanks measures about 0.6 ns a value with AVX-512
-// and 4.6 ns for the portable pass, where the AVX2 merge takes 0.4 ns and the portable merge
-// 5.3 ns.
+// members passed: freecells_micro's BM_SumOfRanks measures about 0.43 ns a value with AVX-512
+// and 4.6 ns for the portable pass, where the AVX2 merge (priced 3) takes 0.4 ns and the
+// portable merge 5.3 ns.
 const CopyRow<Copy> kCopies[] = {
-    {Copy::vector, "AVX-512", FREECELLS_RANKS_AVX512, 4},
+    {Copy::vector, "AVX-512", FREECELLS_RANKS_AVX512, 3},
     {Copy::portable, "portable", "", 64},
 };
 

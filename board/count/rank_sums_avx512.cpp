@@ -13,13 +13,29 @@ namespace freecells::rank_sums {
 #pragma GCC diagnostic push
 #ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
+
+namespace {
+// counts + 1 in the lanes whose bound lies above the member.
+[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i counted(__m512i counts,
+                                                                                   uint32_t member,
+                                                                                   __m512i bounds,
+                                                                                   __m512i ones) {
+  const __mmask16 lower =
+      _mm512_cmplt_epu32_mask(_mm512_set1_epi32(static_cast<int>(member)), bounds);
+  return _mm512_mask_add_epi32(counts, lower, counts, ones);
+}
+}  // namespace
 
 // The bounds in blocks of up to 16, from the smallest. `below` is the rank of the block's
 // smallest bound, so every member before it lies below every bound of the block; each
 // member from there is compared with the whole block (one broadcast, compare and masked add
-// per member) until a member reaches the block's largest bound. A lane's count is then its
-// bound's rank less `below`, and the largest bound's rank is where the next block starts.
+// per member), in unrolled chunks of 4, until a chunk reaches the block's largest bound. A
+// lane's count is then its bound's rank less `below`, and the largest bound's rank is where
+// the next block starts. (Chunks of 4 beat 1, 8 and 16 by 1.2x: the chunk loop's exit is
+// mispredicted once a block whatever the chunk, and longer chunks compare more members past
+// the largest bound.)
 [[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t sum_by_vectors(std::span<const uint32_t> sorted,
                                                                std::size_t below,
                                                                const uint32_t* first,
@@ -28,32 +44,41 @@ namespace freecells::rank_sums {
   const std::size_t size = sorted.size();
   const __m512i tops = _mm512_set1_epi32(static_cast<int>(top));
   const __m512i ones = _mm512_set1_epi32(1);
+  const __m512i low_halves = _mm512_set1_epi64(0xffffffff);
+  constexpr std::size_t kChunk = 4;
   int64_t sum = 0;
+  __m512i totals = _mm512_setzero_si512();
   for (const uint32_t* h = last; h != first;) {
     const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(16, h - first));
     h -= n;
+    // Lanes past the block's n bounds hold bound 0, which no member is below: the compares
+    // need no mask (a masked compare reloads its mask for every member, on the port the
+    // compares use).
     const auto lanes = static_cast<__mmask16>((1u << n) - 1);
-    const __m512i bounds = _mm512_sub_epi32(tops, _mm512_maskz_loadu_epi32(lanes, h));
+    const __m512i bounds = _mm512_maskz_sub_epi32(lanes, tops, _mm512_maskz_loadu_epi32(lanes, h));
     const uint32_t largest = top - h[0];
     __m512i counts = _mm512_setzero_si512();
+    // Chunks of kChunk members, unrolled, until one ends at or past the largest bound (the
+    // members past it are below no bound of the block, so comparing them adds nothing).
     std::size_t next = below;
-    for (;;) {
-      const std::size_t block_end = std::min(size, next + 16);
-      for (std::size_t i = next; i < block_end; ++i) {
-        const __mmask16 lower = _mm512_mask_cmplt_epu32_mask(
-            lanes, _mm512_set1_epi32(static_cast<int>(members[i])), bounds);
-        counts = _mm512_mask_add_epi32(counts, lower, counts, ones);
-      }
-      if (block_end == size || members[block_end - 1] >= largest) break;
-      next = block_end;
+    for (; next + kChunk <= size; next += kChunk) {
+#pragma GCC unroll 16
+      for (std::size_t i = 0; i < kChunk; ++i)
+        counts = counted(counts, members[next + i], bounds, ones);
+      if (members[next + kChunk - 1] >= largest) break;
     }
-    // Summed in 64 bits: 16 counts of up to 2^31 each.
-    sum += int64_t{n} * static_cast<int64_t>(below) +
-           _mm512_reduce_add_epi64(
-               _mm512_add_epi64(_mm512_and_si512(counts, _mm512_set1_epi64(0xffffffff)),
-                                _mm512_srli_epi64(counts, 32)));
+    if (next + kChunk > size) {
+      for (; next < size && members[next] < largest; ++next)
+        counts = counted(counts, members[next], bounds, ones);
+    }
+    // Summed in 64-bit lanes (16 counts of up to 2^31 each), across the blocks: one sum of the
+    // lanes at the end, not one a block.
+    totals = _mm512_add_epi64(totals, _mm512_add_epi64(_mm512_and_si512(counts, low_halves),
+                                                       _mm512_srli_epi64(counts, 32)));
+    sum += int64_t{n} * static_cast<int64_t>(below);
     below += static_cast<uint32_t>(_mm512_cvtsi512_si32(counts));  // lane 0: the largest bound
   }
+  sum += _mm512_reduce_add_epi64(totals);
   return sum;
 }
 #pragma GCC diagnostic pop

@@ -75,7 +75,7 @@ void portable_merge(const Merge& merge, AnySink& sink) {
 // (cost_units.hpp). freecells_micro's BM_SortedMerge measures about 0.1 ns a value with
 // VP2INTERSECT on an AMD EPYC, against about 0.2 ns a unit for the windows' words there. On
 // an Intel Xeon without VP2INTERSECT the AVX2 copy takes 0.4 ns a value (the sums of ranks,
-// priced 4, take 0.6 ns), and the portable merge 4-5 ns, which is thus never chosen.
+// priced 3, take 0.43 ns), and the portable merge 4-5 ns, which is thus never chosen.
 const CopyRow<Copy> kCopies[] = {
     {Copy::pair_intersection, "AVX-512 VP2INTERSECT", FREECELLS_MERGE_VP2INTERSECT, 3},
     {Copy::rotated_compares, "AVX2", FREECELLS_MERGE_AVX2, 3},
