@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "board/count/rank_sums.hpp"
+#include "board/count/residue_counts.hpp"
 
 namespace freecells::rank_sums {
 
@@ -36,31 +37,39 @@ namespace {
 // the next block starts. (Chunks of 4 beat 1, 8 and 16 by 1.2x: the chunk loop's exit is
 // mispredicted once a block whatever the chunk, and longer chunks compare more members past
 // the largest bound.)
-[[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t sum_by_vectors(std::span<const uint32_t> sorted,
-                                                               std::size_t below,
-                                                               const uint32_t* first,
-                                                               const uint32_t* last, uint32_t top) {
-  const uint32_t* members = sorted.data();
-  const std::size_t size = sorted.size();
-  const __m512i tops = _mm512_set1_epi32(static_cast<int>(top));
-  const __m512i ones = _mm512_set1_epi32(1);
-  const __m512i low_halves = _mm512_set1_epi64(0xffffffff);
-  constexpr std::size_t kChunk = 4;
-  int64_t sum = 0;
-  __m512i totals = _mm512_setzero_si512();
-  for (const uint32_t* h = last; h != first;) {
-    const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(16, h - first));
-    h -= n;
+namespace {
+
+// The bounds of one stream, [first, h), passed from the top; `below` as above.
+struct Stream {
+  const uint32_t* h;
+  const uint32_t* first;
+  std::size_t below;
+  bool done() const { return h == first; }
+};
+
+struct Pass {
+  const uint32_t* members;
+  std::size_t size;
+  uint32_t top;
+  __m512i tops, ones, low_halves, totals;
+  int64_t sum;
+
+  // One block of up to 16 bounds of a stream.
+  [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline void block(Stream& s) {
+    constexpr std::size_t kChunk = 4;
+    const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(16, s.h - s.first));
+    s.h -= n;
     // Lanes past the block's n bounds hold bound 0, which no member is below: the compares
     // need no mask (a masked compare reloads its mask for every member, on the port the
     // compares use).
     const auto lanes = static_cast<__mmask16>((1u << n) - 1);
-    const __m512i bounds = _mm512_maskz_sub_epi32(lanes, tops, _mm512_maskz_loadu_epi32(lanes, h));
-    const uint32_t largest = top - h[0];
+    const __m512i bounds =
+        _mm512_maskz_sub_epi32(lanes, tops, _mm512_maskz_loadu_epi32(lanes, s.h));
+    const uint32_t largest = top - s.h[0];
     __m512i counts = _mm512_setzero_si512();
     // Chunks of kChunk members, unrolled, until one ends at or past the largest bound (the
     // members past it are below no bound of the block, so comparing them adds nothing).
-    std::size_t next = below;
+    std::size_t next = s.below;
     for (; next + kChunk <= size; next += kChunk) {
 #pragma GCC unroll 16
       for (std::size_t i = 0; i < kChunk; ++i)
@@ -71,15 +80,43 @@ namespace {
       for (; next < size && members[next] < largest; ++next)
         counts = counted(counts, members[next], bounds, ones);
     }
-    // Summed in 64-bit lanes (16 counts of up to 2^31 each), across the blocks: one sum of the
-    // lanes at the end, not one a block.
+    // Summed in 64-bit lanes (16 counts of up to 2^31 each), across the blocks: one sum of
+    // the lanes at the end, not one a block.
     totals = _mm512_add_epi64(totals, _mm512_add_epi64(_mm512_and_si512(counts, low_halves),
                                                        _mm512_srli_epi64(counts, 32)));
-    sum += int64_t{n} * static_cast<int64_t>(below);
-    below += static_cast<uint32_t>(_mm512_cvtsi512_si32(counts));  // lane 0: the largest bound
+    sum += int64_t{n} * static_cast<int64_t>(s.below);
+    s.below += static_cast<uint32_t>(_mm512_cvtsi512_si32(counts));  // lane 0: the largest
   }
-  sum += _mm512_reduce_add_epi64(totals);
-  return sum;
+};
+
+}  // namespace
+
+[[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t sum_by_vectors(std::span<const uint32_t> sorted,
+                                                               std::size_t below,
+                                                               const uint32_t* first,
+                                                               const uint32_t* last, uint32_t top) {
+  Pass pass{sorted.data(),
+            sorted.size(),
+            top,
+            _mm512_set1_epi32(static_cast<int>(top)),
+            _mm512_set1_epi32(1),
+            _mm512_set1_epi64(0xffffffff),
+            _mm512_setzero_si512(),
+            0};
+  // Two streams, the smaller bounds and the larger, each with its own start, their blocks
+  // taken in turn: a block's start waits on the block before it in its own stream only.
+  const uint32_t* middle = last - (last - first) / 32 * 16;  // whole blocks below it
+  Stream low{last, middle, below};
+  Stream high{
+      middle, first,
+      middle == last ? below : static_cast<std::size_t>(count_below(sorted, top - middle[-1]))};
+  while (!low.done() && !high.done()) {
+    pass.block(low);
+    pass.block(high);
+  }
+  while (!low.done()) pass.block(low);
+  while (!high.done()) pass.block(high);
+  return pass.sum + _mm512_reduce_add_epi64(pass.totals);
 }
 #pragma GCC diagnostic pop
 
