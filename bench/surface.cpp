@@ -1,14 +1,20 @@
-// freecells_surface K SIDE... [--single-run-after SECONDS] [--estimate-only]: the cost surface at K
-// pieces. For every
-// board W x H with W and H among the given sides, and for the largest board (first and last), one
-// case of K pieces drawn as freecells_gen draws them (same seed, same boards) is marked and counted
-// as the program does it (Board: reset, mark, result), and the median of 3 runs is taken (one run
-// where the first passes SECONDS, default 10). Prints one line a board:
+// freecells_surface K SIDE... [--single-run-after SECONDS] [--estimate-only] [--retime CELLS
+// ROUNDS]: the cost surface at K pieces. For every board W x H with W and H among the given sides,
+// and for the largest board (first and last), one case of K pieces drawn as freecells_gen draws
+// them (same seed, same boards) is marked and counted as the program does it (Board: reset, mark,
+// result), and the median of 3 runs is taken (one run where the first passes SECONDS, default 10).
+// Prints one line a board:
 //   W H K seconds estimate ns_per_unit method
 // where estimate is the cost model's units for the method it picks ("-" where the board is
 // settled without one) and ns_per_unit = seconds / estimate. bench/surface draws the maps.
 // --estimate-only skips the runs (seconds and ns_per_unit print as 0): the model's view of a
 // scan in a moment, to find the cells worth timing first.
+// --retime CELLS ROUNDS then times the CELLS slowest boards again, in ROUNDS rounds of the
+// largest square followed by each of them, and prints one line for each:
+//   retime W H K ratio seconds square_seconds
+// where ratio is the median over the rounds of the cell's time over the square's of its round,
+// and the times are the medians. On a shared machine a slow spell of a few seconds moves a
+// scan's single cell by 20% or more; the rounds put it on both sides of the comparison.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -52,15 +58,25 @@ double seconds_of_case(Board& board, int32_t w, int32_t h, const std::vector<Pie
 double single_run_after = 10;
 bool estimate_only = false;
 
-void measure(Board& board, int32_t w, int32_t h, int64_t k) {
+struct Cell {
+  int32_t w, h;
+  double seconds;
+};
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+Cell measure(Board& board, int32_t w, int32_t h, int64_t k) {
   const std::vector<Piece> pieces = pieces_for(w, h, k);
   int64_t result = 0;
   std::vector<double> runs{estimate_only ? 0.0 : seconds_of_case(board, w, h, pieces, result)};
   if (!estimate_only && runs[0] <= single_run_after) {
     for (int i = 0; i < 2; ++i) runs.push_back(seconds_of_case(board, w, h, pieces, result));
   }
-  std::sort(runs.begin(), runs.end());
-  const double seconds = runs[runs.size() / 2];
+  const double seconds = median(runs);
 
   // The cost model's view of the same board.
   SetBoard sets;
@@ -85,6 +101,34 @@ void measure(Board& board, int32_t w, int32_t h, int64_t k) {
                 static_cast<long long>(units), seconds * 1e9 / static_cast<double>(units), method);
   }
   std::fflush(stdout);
+  return {w, h, seconds};
+}
+
+// The slowest `cells` of the scan timed again in `rounds` rounds, each the largest square and
+// then every one of them once.
+void retime(Board& board, std::vector<Cell> scanned, int64_t k, std::size_t cells, int rounds) {
+  std::sort(scanned.begin(), scanned.end(),
+            [](const Cell& a, const Cell& b) { return a.seconds > b.seconds; });
+  scanned.resize(std::min(cells, scanned.size()));
+  const int32_t side = 2147483647;
+  const std::vector<Piece> square_pieces = pieces_for(side, side, k);
+  std::vector<std::vector<Piece>> pieces;
+  for (const Cell& c : scanned) pieces.push_back(pieces_for(c.w, c.h, k));
+  std::vector<double> squares;
+  std::vector<std::vector<double>> times(scanned.size()), ratios(scanned.size());
+  int64_t result = 0;
+  for (int round = 0; round < rounds; ++round) {
+    squares.push_back(seconds_of_case(board, side, side, square_pieces, result));
+    for (std::size_t i = 0; i < scanned.size(); ++i) {
+      times[i].push_back(seconds_of_case(board, scanned[i].w, scanned[i].h, pieces[i], result));
+      ratios[i].push_back(times[i].back() / squares.back());
+    }
+  }
+  for (std::size_t i = 0; i < scanned.size(); ++i) {
+    std::printf("retime %d %d %lld %.4f %.6f %.6f\n", scanned[i].w, scanned[i].h,
+                static_cast<long long>(k), median(ratios[i]), median(times[i]), median(squares));
+  }
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -96,11 +140,16 @@ int main(int argc, char** argv) {
   }
   const int64_t k = std::atoll(argv[1]);
   std::vector<int32_t> sides;
+  std::size_t retime_cells = 0;
+  int retime_rounds = 0;
   for (int i = 2; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--single-run-after" && i + 1 < argc) {
       single_run_after = std::atof(argv[++i]);
     } else if (std::string_view(argv[i]) == "--estimate-only") {
       estimate_only = true;
+    } else if (std::string_view(argv[i]) == "--retime" && i + 2 < argc) {
+      retime_cells = static_cast<std::size_t>(std::atol(argv[++i]));
+      retime_rounds = std::atoi(argv[++i]);
     } else {
       sides.push_back(static_cast<int32_t>(std::atol(argv[i])));
     }
@@ -108,9 +157,11 @@ int main(int argc, char** argv) {
   Board board;
   // The largest square first and last, as the reference (bench/surface takes the faster).
   measure(board, 2147483647, 2147483647, k);
+  std::vector<Cell> scanned;
   for (const int32_t w : sides) {
-    for (const int32_t h : sides) measure(board, w, h, k);
+    for (const int32_t h : sides) scanned.push_back(measure(board, w, h, k));
   }
   measure(board, 2147483647, 2147483647, k);
+  if (!estimate_only && retime_cells > 0) retime(board, scanned, k, retime_cells, retime_rounds);
   return 0;
 }

@@ -2,7 +2,9 @@
 heat map of time over the largest square's as a Markdown table, the worst cell and the
 slowest cells with the cost model's estimate; draws each map as bench/surface-K.png.
 A cell's ratio is max(t, 50 ms) / max(t_square, 50 ms); t_square is the faster of the
-largest square's two measurements (first and last)."""
+largest square's two measurements (first and last). Where the scan timed its slowest cells
+again in rounds alternating with the largest square ("retime" lines), those cells take the
+median ratio of their rounds, in the maps and for the worst cell."""
 import subprocess
 import sys
 
@@ -20,11 +22,23 @@ def label(side):
 
 
 def read(path):
-    rows = []
+    rows, retimed = [], {}
     for line in open(path):
-        w, h, k, t, units, ns, method = line.split()
-        rows.append((int(w), int(h), int(k), float(t), units, ns, method))
-    return rows
+        fields = line.split()
+        if fields[0] == "retime":
+            w, h, _, ratio, t, t_square = fields[1:]
+            retimed[(int(w), int(h))] = (float(ratio), float(t), float(t_square))
+        else:
+            w, h, k, t, units, ns, method = fields
+            rows.append((int(w), int(h), int(k), float(t), units, ns, method))
+    return rows, retimed
+
+
+def floored(ratio, t, t_square):
+    """A round's ratio with cells under 50 ms counted as 50 ms."""
+    if t >= FLOOR and t_square >= FLOOR:
+        return ratio
+    return max(t, FLOOR) / max(t_square, FLOOR)
 
 
 def heat_map_png(k, sides, ratio, path):
@@ -55,34 +69,48 @@ e
 def main():
     worst_overall = []
     for path in sys.argv[1:]:
-        rows = read(path)
+        rows, retimed = read(path)
         k = rows[0][2]
         squares = [r[3] for r in (rows[0], rows[-1])]
         reference = min(squares)
         cells = {(r[0], r[1]): r for r in rows[1:-1]}
         sides = sorted({w for w, _ in cells})
-        ratio = {key: max(r[3], FLOOR) / max(reference, FLOOR) for key, r in cells.items()}
+        scan_ratio = {key: max(r[3], FLOOR) / max(reference, FLOOR) for key, r in cells.items()}
+        ratio = dict(scan_ratio)
+        for key, (r, t, t_square) in retimed.items():
+            ratio[key] = floored(r, t, t_square)
         worst = max(ratio, key=ratio.get)
         met = "met" if ratio[worst] <= TARGET else "NOT met"
         worst_overall.append((k, ratio[worst]))
         print(f"## K = {k}\n")
+        how = (f"median of {label(worst[0])} x {label(worst[1])}'s rounds against the square "
+               f"({retimed[worst][1]:.3f} s against {retimed[worst][2]:.3f} s)"
+               if worst in retimed else f"{cells[worst][3]:.3f} s in the scan")
         print(f"Largest square: {reference:.3f} s (faster of {squares[0]:.3f} s and "
               f"{squares[1]:.3f} s). Worst cell: {label(worst[0])} x {label(worst[1])}, "
-              f"{cells[worst][3]:.3f} s, **{ratio[worst]:.2f}x** the largest square "
+              f"**{ratio[worst]:.2f}x** the largest square, {how} "
               f"(target <= {TARGET}x: {met}).\n")
+        if retimed:
+            print(f"The {len(retimed)} slowest cells of the scan were timed again in rounds, each "
+                  "the largest square and then each of them; their ratios below are the median "
+                  "of their rounds' (the scan's own ratio is in the last table).\n")
         print("Time over the largest square's, H down the side, W across:\n")
         print("| H \\ W | " + " | ".join(label(s) for s in sides) + " |")
         print("|---" * (len(sides) + 1) + "|")
         for h in reversed(sides):
             print(f"| {label(h)} | " +
                   " | ".join("%.2f" % ratio[(w, h)] for w in sides) + " |")
-        print("\nThe slowest cells, with the cost model's estimate (units) and time per unit:\n")
-        print("| W x H | s | ratio | units | ns/unit | method |")
-        print("|---|---|---|---|---|---|")
-        for key in sorted(cells, key=lambda c: -cells[c][3])[:8]:
+        print("\nThe slowest cells, with the cost model's estimate (units) and time per unit "
+              "(the rounds' columns are empty for cells not timed again):\n")
+        print("| W x H | s | scan ratio | rounds: s | rounds: square s | rounds: ratio | units "
+              "| ns/unit | method |")
+        print("|---|---|---|---|---|---|---|---|---|")
+        for key in sorted(cells, key=lambda c: -cells[c][3])[:max(8, len(retimed))]:
             _, _, _, t, units, ns, method = cells[key]
-            print(f"| {label(key[0])} x {label(key[1])} | {t:.3f} | {ratio[key]:.2f} | "
-                  f"{units} | {ns} | {method} |")
+            again = (f"{retimed[key][1]:.3f} | {retimed[key][2]:.3f} | {ratio[key]:.2f}"
+                     if key in retimed else " | | ")
+            print(f"| {label(key[0])} x {label(key[1])} | {t:.3f} | {scan_ratio[key]:.2f} | "
+                  f"{again} | {units} | {ns} | {method} |")
         print()
         heat_map_png(k, sides, ratio, f"bench/surface-{k}.png")
     print("Worst cell per K: " +
