@@ -100,6 +100,33 @@ void BM_SumOfRanks(benchmark::State& state) {
 }
 BENCHMARK(BM_SumOfRanks)->Args({0, 30000})->Args({0, 3000})->Args({1, 30000})->Args({1, 3000});
 
+// The pass of the column count through windows: the lists of BM_SumOfRanks, each bound's
+// window 2^31 / 15000 wide (two members on average); items = members and bounds, each passed
+// once where the two sums of ranks the pass replaces pass them twice. Args: the copy and N.
+void BM_SumOfWindowCounts(benchmark::State& state) {
+  const auto copy = static_cast<rank_sums::Copy>(state.range(0));
+  if (!rank_sums::available(copy)) return state.SkipWithError("not on this processor");
+  std::mt19937 rng(4);
+  const auto list = [&](std::size_t n) {
+    std::set<uint32_t> values;
+    while (values.size() < n) values.insert(static_cast<uint32_t>(rng() >> 1));
+    return std::vector<uint32_t>(values.begin(), values.end());
+  };
+  const std::vector<uint32_t> members = list(30000);
+  const std::vector<uint32_t> h = list(static_cast<std::size_t>(state.range(1)));
+  const uint32_t width = (uint32_t{1} << 31) / 15000;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(rank_sums::window_sum(copy, members, h.data(), h.data() + h.size(),
+                                                   int64_t{1} << 31, width));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(members.size() + h.size()));
+}
+BENCHMARK(BM_SumOfWindowCounts)
+    ->Args({0, 30000})
+    ->Args({0, 3000})
+    ->Args({1, 30000})
+    ->Args({1, 3000});
+
 }  // namespace
 }  // namespace freecells
 

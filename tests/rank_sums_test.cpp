@@ -1,4 +1,5 @@
-// The sums of ranks: every copy the processor has against a count bound by bound.
+// The sums of ranks and of window counts: every copy the processor has against a count bound
+// by bound.
 #include "board/count/rank_sums.hpp"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,29 @@ void expect_every_copy(const std::vector<uint32_t>& sorted, const std::vector<ui
     EXPECT_EQ(rank_sums::sum(copy.copy, sorted, h.data(), h.data() + h.size(), top), expected)
         << copy.name << ": " << what << " (" << h.size() << " bounds, " << sorted.size()
         << " members, top " << top << ")";
+  }
+}
+
+int64_t windows_bound_by_bound(const std::vector<uint32_t>& sorted, const std::vector<uint32_t>& h,
+                               int64_t top, uint32_t width) {
+  int64_t sum = 0;
+  for (const uint32_t v : h) {
+    for (const uint32_t member : sorted) {
+      sum += top - v <= int64_t{member} && int64_t{member} < top - v + width;
+    }
+  }
+  return sum;
+}
+
+void expect_every_copy_windows(const std::vector<uint32_t>& sorted, const std::vector<uint32_t>& h,
+                               int64_t top, uint32_t width, const char* what) {
+  const int64_t expected = windows_bound_by_bound(sorted, h, top, width);
+  for (const CopyRow<rank_sums::Copy>& copy : rank_sums::copies()) {
+    if (!rank_sums::available(copy.copy)) continue;
+    EXPECT_EQ(rank_sums::window_sum(copy.copy, sorted, h.data(), h.data() + h.size(), top, width),
+              expected)
+        << copy.name << ": " << what << " (" << h.size() << " bounds, " << sorted.size()
+        << " members, top " << top << ", width " << width << ")";
   }
 }
 
@@ -79,7 +103,34 @@ TEST(RankSums, EveryCopyMatchesOnRandomLists) {
     // top - h within [0, 2^32) for every h: top from h's largest value up.
     const int64_t top = int64_t{h.back()} + std::uniform_int_distribution<int64_t>(0, span)(rng);
     expect_every_copy(sorted, h, top, "random lists");
+    const auto width = std::uniform_int_distribution<uint32_t>(0, span / 4 + 1)(rng);
+    expect_every_copy_windows(sorted, h, top, width, "random lists");
   }
+}
+
+// Windows [top - h, top - h + width): a member on a window's start counts and one on its end
+// does not; windows wider than the gaps between bounds, so a member lies in many; a window
+// that ends at 2^32, where a block's end must not wrap; members far past the next block's
+// start, which the cursor crosses 16 at a time.
+TEST(RankSums, EveryCopyCountsEachBoundsWindow) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> sorted, h;
+    int64_t top;
+    uint32_t width;
+  };
+  const Case cases[] = {
+      {"width 0", range(0, 40), range(0, 20), 50, 0},
+      {"width 1: members on bounds", range(0, 40, 2), range(0, 33), 80, 1},
+      {"members on windows' ends only", range(10, 40, 10), range(0, 33, 10), 405, 5},
+      {"windows over many members", range(0, 300), range(0, 40, 3), 200, 57},
+      {"windows overlapping many bounds", range(0, 100, 7), range(0, 70), 300, 200},
+      {"15, 16 and 17 bounds", range(0, 100), range(0, 17), 60, 3},
+      {"a window ending at 2^32", range(4294967200u, 90, 1), range(0, 40), int64_t{4294967290}, 6},
+      {"members dense between sparse bounds", range(0, 5000), range(0, 40, 100), 4000, 10},
+      {"no members", {}, range(0, 20), 100, 10},
+  };
+  for (const Case& c : cases) expect_every_copy_windows(c.sorted, c.h, c.top, c.width, c.what);
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ int64_t plan_sparse(const BoardSizes& sizes, SparseWays& ways) {
 int64_t word_cost() { return word_loops::fastest().price; }
 int64_t merge_cost_per_8() { return sorted_merge::fastest().price; }
 int64_t rank_cost_per_8() { return rank_sums::fastest().price; }
+// A pass of window counts makes one more operation a member than a pass of ranks:
+// freecells_micro's BM_SumOfWindowCounts takes 1.35x BM_SumOfRanks's time with AVX-512 and
+// 1.5x with the portable copy.
+int64_t window_cost_per_8() { return rank_sums::fastest().price * 3 / 2; }
 
 CountCosts estimate_costs(const Marks& marks) {
   CountCosts costs;

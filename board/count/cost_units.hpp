@@ -6,9 +6,10 @@
 // sweep or the marked lines (three windows, an AND and a popcount) costs word_cost(): 4 with
 // the portable word loop, 1 with the vector one (word_loops.hpp), which does 8 words a step.
 // A merge costs merge_cost_per_8() for every 8 values it passes, by the copy in use
-// (sorted_merge.hpp), and a pass of ranks rank_cost_per_8() for every 8 bounds and members
-// (rank_sums.hpp). bench/calibrate (freecells_methods on a range of shapes) prints each
-// method's time per unit, from which these were set; bench/results.md keeps the history.
+// (sorted_merge.hpp), a pass of ranks rank_cost_per_8() for every 8 bounds and members
+// (rank_sums.hpp), and a pass of window counts window_cost_per_8(). bench/calibrate
+// (freecells_methods on a range of shapes) prints each method's time per unit, from which these
+// were set; bench/results.md keeps the history.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +26,6 @@ constexpr int64_t kWindowsMaxSide = int64_t{1} << 24;
 int64_t word_cost();
 int64_t merge_cost_per_8();
 int64_t rank_cost_per_8();
+int64_t window_cost_per_8();
 
 }  // namespace freecells

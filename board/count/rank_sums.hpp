@@ -1,13 +1,14 @@
 // Sums of ranks: for many bounds at once, how many members of a sorted list lie below each,
-// summed. The column count through ranks (sparse_count.hpp) reduces a column to a few such
-// sums, each over bounds that move monotonically, so one forward pass over both lists
-// answers all of them. Internal to board/count.
+// summed; and sums of window counts: how many lie in a window of one width from each bound,
+// summed. The column counts through ranks and through windows (sparse_count.hpp) reduce a
+// column to a few such sums, each over bounds that move monotonically, so one forward pass
+// over both lists answers all of them. Internal to board/count.
 //
 // Two copies give the same sums: AVX-512 (16 bounds against 16 members a step) and a portable
 // one (one member or bound a step); the fastest the processor has is chosen at run time.
 //
 // Tested: tests/rank_sums_test.cpp runs every copy the processor has against a count bound
-// by bound; the column count through tests/board_shapes_test.cpp.
+// by bound; the column counts through tests/board_shapes_test.cpp.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,13 @@ namespace freecells {
 int64_t sum_of_ranks(std::span<const uint32_t> sorted, const uint32_t* first, const uint32_t* last,
                      int64_t top);
 
+// sum over h in [first, last) of #{v in sorted : top - h <= v < top - h + width}, for ascending
+// h, 0 <= top - h and top - h + width <= 2^32. Where a window holds a few members this is one
+// pass where the difference of two sums of ranks is two: O(log |sorted| + (last - first) + the
+// members from the smallest bound to the largest bound + width).
+int64_t sum_of_window_counts(std::span<const uint32_t> sorted, const uint32_t* first,
+                             const uint32_t* last, int64_t top, uint32_t width);
+
 namespace rank_sums {
 
 enum class Copy { vector, portable };
@@ -36,9 +44,16 @@ bool available(Copy copy);
 int64_t sum(Copy copy, std::span<const uint32_t> sorted, const uint32_t* first,
             const uint32_t* last, int64_t top);
 
+// sum_of_window_counts by one copy; call only where available(copy).
+int64_t window_sum(Copy copy, std::span<const uint32_t> sorted, const uint32_t* first,
+                   const uint32_t* last, int64_t top, uint32_t width);
+
 // The copies' passes, from the rank of the smallest bound (`below`, a position in `sorted`).
 int64_t sum_by_vectors(std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
                        const uint32_t* last, uint32_t top);
+int64_t windows_by_vectors(std::span<const uint32_t> sorted, std::size_t below,
+                           const uint32_t* first, const uint32_t* last, uint32_t top,
+                           uint32_t width);
 
 }  // namespace rank_sums
 

@@ -1,4 +1,4 @@
-// The sums of ranks for AVX-512: blocks of 16 bounds against 16 members.
+// The sums of ranks and of window counts for AVX-512: blocks of 16 bounds against 16 members.
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 
@@ -35,6 +35,14 @@ namespace {
   const __mmask16 lower =
       _mm512_cmplt_epu32_mask(_mm512_set1_epi32(static_cast<int>(member)), bounds);
   return _mm512_mask_add_epi32(counts, lower, counts, ones);
+}
+
+// counts + 1 in the lanes whose window [bound, bound + width) holds the member: member - bound,
+// wrapped in 32 bits, lies below the width exactly then.
+[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i windowed(
+    __m512i counts, uint32_t member, __m512i bounds, __m512i widths, __m512i ones) {
+  const __m512i offsets = _mm512_sub_epi32(_mm512_set1_epi32(static_cast<int>(member)), bounds);
+  return _mm512_mask_add_epi32(counts, _mm512_cmplt_epu32_mask(offsets, widths), counts, ones);
 }
 
 // The bounds of one stream, [first, h), taken from the top (the smallest bound first);
@@ -89,6 +97,78 @@ struct Pass {
   }
 };
 
+// One block of up to 16 bounds of a stream for the window counts: each member from the rank
+// of the block's smallest bound up to the end of its largest bound's window is compared with
+// every window at once. Then `below` moves to the next block's smallest bound,
+// 16 members a step.
+struct WindowPass {
+  const uint32_t* members;
+  std::size_t size;
+  uint32_t top, width;
+  __m512i tops, ones, low_halves, totals;
+
+  [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline void block(Stream& s) {
+    constexpr std::size_t kChunk = 4;
+    const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(16, s.h - s.first));
+    s.h -= n;
+    const auto lanes = static_cast<__mmask16>((1u << n) - 1);
+    const __m512i bounds = _mm512_sub_epi32(tops, _mm512_maskz_loadu_epi32(lanes, s.h));
+    // Lanes past the block's n bounds have windows of width 0, which hold no member.
+    const __m512i widths = _mm512_maskz_set1_epi32(lanes, static_cast<int>(width));
+    const uint64_t end = uint64_t{top - s.h[0]} + width;  // past every window of the block
+    __m512i counts = _mm512_setzero_si512();
+    std::size_t next = s.below;
+    for (; next + kChunk <= size; next += kChunk) {
+#pragma GCC unroll 16
+      for (std::size_t i = 0; i < kChunk; ++i)
+        counts = windowed(counts, members[next + i], bounds, widths, ones);
+      if (members[next + kChunk - 1] >= end) break;
+    }
+    if (next + kChunk > size) {
+      for (; next < size && members[next] < end; ++next)
+        counts = windowed(counts, members[next], bounds, widths, ones);
+    }
+    totals = _mm512_add_epi64(totals, _mm512_add_epi64(_mm512_and_si512(counts, low_halves),
+                                                       _mm512_srli_epi64(counts, 32)));
+    if (s.done()) return;
+    const uint32_t next_smallest = top - s.h[-1];
+    const __m512i next_bound = _mm512_set1_epi32(static_cast<int>(next_smallest));
+    std::size_t b = s.below;
+    for (; b + 16 <= size; b += 16) {
+      const __mmask16 below_it =
+          _mm512_cmplt_epu32_mask(_mm512_loadu_si512(members + b), next_bound);
+      if (below_it != 0xffff) {
+        s.below = b + static_cast<std::size_t>(__builtin_popcount(below_it));
+        return;
+      }
+    }
+    while (b < size && members[b] < next_smallest) ++b;
+    s.below = b;
+  }
+};
+
+// The bounds [first, last) in two streams, the smaller bounds and the larger, each with its
+// own start, their blocks taken in turn: a block's start waits on the block before it in its
+// own stream only, so one stream's blocks run while the other's wait (1.4x faster than one
+// stream).
+template <class Pass>
+[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline void in_two_streams(
+    Pass& pass, std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+    const uint32_t* last) {
+  const uint32_t* middle = last - (last - first) / 32 * 16;  // whole blocks below it
+  Stream low{last, middle, below};
+  Stream high{middle, first,
+              middle == last
+                  ? below
+                  : static_cast<std::size_t>(count_below(sorted, pass.top - middle[-1]))};
+  while (!low.done() && !high.done()) {
+    pass.block(low);
+    pass.block(high);
+  }
+  while (!low.done()) pass.block(low);
+  while (!high.done()) pass.block(high);
+}
+
 }  // namespace
 
 [[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t sum_by_vectors(std::span<const uint32_t> sorted,
@@ -103,21 +183,25 @@ struct Pass {
             _mm512_set1_epi64(0xffffffff),
             _mm512_setzero_si512(),
             0};
-  // Two streams, the smaller bounds and the larger, each with its own start, their blocks
-  // taken in turn: a block's start waits on the block before it in its own stream only, so
-  // one stream's blocks run while the other's wait (1.4x faster than one stream).
-  const uint32_t* middle = last - (last - first) / 32 * 16;  // whole blocks below it
-  Stream low{last, middle, below};
-  Stream high{
-      middle, first,
-      middle == last ? below : static_cast<std::size_t>(count_below(sorted, top - middle[-1]))};
-  while (!low.done() && !high.done()) {
-    pass.block(low);
-    pass.block(high);
-  }
-  while (!low.done()) pass.block(low);
-  while (!high.done()) pass.block(high);
+  in_two_streams(pass, sorted, below, first, last);
   return pass.sum + _mm512_reduce_add_epi64(pass.totals);
+}
+
+[[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t windows_by_vectors(std::span<const uint32_t> sorted,
+                                                                   std::size_t below,
+                                                                   const uint32_t* first,
+                                                                   const uint32_t* last,
+                                                                   uint32_t top, uint32_t width) {
+  WindowPass pass{sorted.data(),
+                  sorted.size(),
+                  top,
+                  width,
+                  _mm512_set1_epi32(static_cast<int>(top)),
+                  _mm512_set1_epi32(1),
+                  _mm512_set1_epi64(0xffffffff),
+                  _mm512_setzero_si512()};
+  in_two_streams(pass, sorted, below, first, last);
+  return _mm512_reduce_add_epi64(pass.totals);
 }
 #pragma GCC diagnostic pop
 

@@ -10,7 +10,8 @@
 // residue class of either modulus moves the other residue by 2 a step (see StepTwoWalks).
 //
 // Cost: O(K log K) for |U|; per marked column min(H, min(|D|, |A|) log K) set look-ups, or
-// for columns no longer than W + 1 a merge of |D| + |A| values; per marked row
+// for columns no longer than W + 1 a merge of |D| + |A| values, and for any column passes
+// over them (through ranks, through windows); per marked row
 // min(W, |D| + 2|A|) set look-ups, or merges of 2(|D| + |A| + |C|) values. Worst case
 // O(K^2 log K), as three-set counts are 3SUM-like; the merges make each of the K^2 steps a
 // fraction of a nanosecond where the processor compares 16 values with 16 at once.
@@ -90,6 +91,12 @@ class SparseCount {
   }
   int64_t columns_through_ranks() {
     split_diagonals_by_parity();
+    return sum_over(m_.columns, [&](int64_t x) { return column_through_ranks(x); });
+  }
+  int64_t columns_through_windows() {
+    split_diagonals_by_parity();
+    lap_walk_keys();
+    by_windows_ = true;
     return sum_over(m_.columns, [&](int64_t x) { return column_through_ranks(x); });
   }
   int64_t columns_through_antidiagonals() {
@@ -207,7 +214,8 @@ class SparseCount {
     return column_by_residues_without_both(x) + on_both;
   }
 
-  // column_through_diagonals with the walks over A counted together. Walk r starts at
+  // column_through_diagonals with the walks over A counted together (through ranks, and
+  // through windows where by_windows_ is set: see ranks_of_run). Walk r starts at
   // s = (x + y0 - 1) mod (W-1) = (t - r) mod (W-1), where t = 2x for r <= x and t = 2x + 2
   // for r > x (as W + 1 == 2 (mod W-1)), and is full or full + 1 steps long. Split into
   // stretches where t - r lies in one [k(W-1), (k+1)(W-1)), into the two parities of r, and
@@ -264,6 +272,11 @@ class SparseCount {
     const int64_t laps = n / period, m = n % period;
     int64_t met = laps * members * (last - first);
     if (m == 0) return met;
+    // Through windows: the keys key, ..., key + m - 1, read on past P into the next lap.
+    if (by_windows_) {
+      return met + sum_of_window_counts(s_.walk_keys_lapped[orbit], first, last, k0,
+                                        static_cast<uint32_t>(m));
+    }
     // Each walk: below(key + m) - below(key), or where key + m passes P,
     // members - below(key) + below(key + m - P); key + m <= P for h >= k0 + m - P.
     const uint32_t* unwrapped = std::clamp(at_least(k0 + m - period), first, last);
@@ -271,6 +284,24 @@ class SparseCount {
     met += sum_of_ranks(keys, unwrapped, last, k0 + m);
     met += members * (unwrapped - first) + sum_of_ranks(keys, first, unwrapped, k0 + m - period);
     return met;
+  }
+
+  // For through windows: each orbit's walk keys, then those below the wider window width
+  // again, raised by P, so that a window that passes P reads on into the next lap.
+  void lap_walk_keys() {
+    const StepTwoWalks& walks = s_.antidiagonal_walks;
+    const int64_t period = walks.period(), full = h_ / q1_;
+    const int64_t widest = std::max(full % period, (full + 1) % period);
+    for (int orbit = 0; orbit < 2; ++orbit) {
+      const std::span<const uint32_t> keys = walks.keys(orbit);
+      const auto again = static_cast<std::size_t>(count_below(keys, widest));
+      std::vector<uint32_t>& lapped = s_.walk_keys_lapped[orbit];
+      lapped.resize(keys.size() + again);
+      std::copy(keys.begin(), keys.end(), lapped.begin());
+      std::transform(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(again),
+                     lapped.begin() + static_cast<std::ptrdiff_t>(keys.size()),
+                     [&](uint32_t key) { return static_cast<uint32_t>(key + period); });
+    }
   }
 
   void split_diagonals_by_parity() {
@@ -414,6 +445,7 @@ class SparseCount {
   CountScratch& scratch_;
   SparseScratch& s_;
   int64_t w_, h_, q1_, q2_;
+  bool by_windows_ = false;  // through ranks counts each walk's last lap as a window
   // D, A and C ascending: the sets' own arrays where they are sorted arrays, else copies in s_.
   std::span<const uint32_t> d_, a_, c_;
 };

@@ -24,6 +24,9 @@ struct SparseScratch {
   std::vector<uint32_t> diagonals_reflected;
   // through ranks: r >> 1 for the even and for the odd r in D, ascending
   std::vector<uint32_t> diagonal_halves[2];
+  // through windows: each orbit's walk keys over A, then the first lap's keys below the
+  // widest window again, raised by the period
+  std::vector<uint32_t> walk_keys_lapped[2];
 };
 
 }  // namespace freecells

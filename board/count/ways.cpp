@@ -3,6 +3,8 @@
 // each way counts). Costs are in the cost model's units (cost_units.hpp).
 #include "board/count/ways.hpp"
 
+#include <algorithm>
+
 #include "board/count/cost_units.hpp"
 #include "board/count/sparse_count.hpp"
 
@@ -33,9 +35,24 @@ constexpr int64_t kRowMergeFixed = 32 * kSearch;
 
 // Each column has up to 24 runs of ranks, each with about 6 searches.
 constexpr int64_t kRanksFixed = 24 * 6 * kSearch;
+// Through windows, each run makes one pass where through ranks makes three: about 4 searches.
+constexpr int64_t kWindowsFixed = 24 * 4 * kSearch;
 
-// In tie order: windows, cells, merges, through D, through ranks, then through A only where
-// strictly cheaper.
+// Through windows: the members of A a walk's window holds on average, |A| * m / (W - 1) for
+// the wider of the two window widths m (a walk's length mod the period of A's walks: full or
+// full + 1 steps, full = H / (W + 1)), and the most for which the way is offered (wider
+// windows always cost more than the ranks).
+int64_t window_members(const BoardSizes& s) {
+  if (s.width < 3) return 0;
+  const int64_t q2 = s.width - 1, period = q2 % 2 == 1 ? q2 : q2 / 2,
+                full = s.height / (s.width + 1);
+  const int64_t widest = std::max(full % period, (full + 1) % period);
+  return s.antidiagonals * widest / q2;
+}
+constexpr int64_t kMostWindowMembers = 1024;
+
+// In tie order: windows, cells, merges, through D, through ranks, through windows, then
+// through A only where strictly cheaper.
 const WayRow<ColumnWay> kColumnWays[] = {
     // Each column ANDs bitset windows of the free residues repeated to W + H bits
     // (marked_lines.cpp).
@@ -69,6 +86,17 @@ const WayRow<ColumnWay> kColumnWays[] = {
        return 2 * (s.diagonals + s.antidiagonals) * rank_cost_per_8() / 8 + kRanksFixed;
      },
      &SparseCount::columns_through_ranks},
+    // Through ranks with each walk's unfinished lap counted as the members in one window of A's
+    // keys: one pass over D and about a lap of A's keys, plus the members of one window for
+    // each block of 16 walks, each member read with a block's walks at once.
+    {ColumnWay::through_windows, "through windows",
+     [](const BoardSizes& s) { return window_members(s) <= kMostWindowMembers; }, none,
+     [](const BoardSizes& s) {
+       return (s.diagonals + s.antidiagonals + s.diagonals * window_members(s) / 16) *
+                  window_cost_per_8() / 8 +
+              kWindowsFixed;
+     },
+     &SparseCount::columns_through_windows},
     // For each r in A, a walk over D (mod W + 1).
     {ColumnWay::through_antidiagonals, "through A", always, none,
      [](const BoardSizes& s) {

@@ -24,6 +24,7 @@ enum class ColumnWay {
   by_merges,
   through_diagonals,
   through_ranks,
+  through_windows,
   through_antidiagonals
 };
 enum class RowWay { by_windows, cell_by_cell, by_merges, by_residues };
