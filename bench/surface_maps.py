@@ -105,7 +105,9 @@ def main():
         print("| W x H | s | scan ratio | rounds: s | rounds: square s | rounds: ratio | units "
               "| ns/unit | method |")
         print("|---|---|---|---|---|---|---|---|---|")
-        for key in sorted(cells, key=lambda c: -cells[c][3])[:max(8, len(retimed))]:
+        # The slowest of the scan, and past the cells timed again those that come next, whose
+        # scan ratio may be the worst.
+        for key in sorted(cells, key=lambda c: -cells[c][3])[:max(8, len(retimed) + 4)]:
             _, _, _, t, units, ns, method = cells[key]
             again = (f"{retimed[key][1]:.3f} | {retimed[key][2]:.3f} | {ratio[key]:.2f}"
                      if key in retimed else " | | ")
