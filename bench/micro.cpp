@@ -78,20 +78,30 @@ void BM_SortedMerge(benchmark::State& state) {
 }
 BENCHMARK(BM_SortedMerge)->Arg(0)->Arg(1)->Arg(2);
 
+// The lists of the passes below: 30,000 distinct random members below 2^31 and
+// `bound_count` distinct bounds over the same range, ascending, from a fixed seed.
+struct RankLists {
+  explicit RankLists(std::size_t bound_count) {
+    std::mt19937 rng(4);
+    const auto list = [&](std::size_t n) {
+      std::set<uint32_t> values;
+      while (values.size() < n) values.insert(static_cast<uint32_t>(rng() >> 1));
+      return std::vector<uint32_t>(values.begin(), values.end());
+    };
+    members = list(30000);
+    bounds = list(bound_count);
+  }
+  std::vector<uint32_t> members, bounds;
+};
+
 // The pass of the column count through ranks: 30,000 random members below 2^31 and N bounds
 // spread over the same range, ascending; items = members and bounds. Args: the copy (0
 // AVX-512, 1 portable) and N.
 void BM_SumOfRanks(benchmark::State& state) {
   const auto copy = static_cast<rank_sums::Copy>(state.range(0));
   if (!rank_sums::available(copy)) return state.SkipWithError("not on this processor");
-  std::mt19937 rng(4);
-  const auto list = [&](std::size_t n) {
-    std::set<uint32_t> values;
-    while (values.size() < n) values.insert(static_cast<uint32_t>(rng() >> 1));
-    return std::vector<uint32_t>(values.begin(), values.end());
-  };
-  const std::vector<uint32_t> members = list(30000);
-  const std::vector<uint32_t> h = list(static_cast<std::size_t>(state.range(1)));
+  const RankLists lists(static_cast<std::size_t>(state.range(1)));
+  const std::vector<uint32_t>&members = lists.members, &h = lists.bounds;
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         rank_sums::sum(copy, members, h.data(), h.data() + h.size(), int64_t{1} << 31));
@@ -106,14 +116,8 @@ BENCHMARK(BM_SumOfRanks)->Args({0, 30000})->Args({0, 3000})->Args({1, 30000})->A
 void BM_SumOfWindowCounts(benchmark::State& state) {
   const auto copy = static_cast<rank_sums::Copy>(state.range(0));
   if (!rank_sums::available(copy)) return state.SkipWithError("not on this processor");
-  std::mt19937 rng(4);
-  const auto list = [&](std::size_t n) {
-    std::set<uint32_t> values;
-    while (values.size() < n) values.insert(static_cast<uint32_t>(rng() >> 1));
-    return std::vector<uint32_t>(values.begin(), values.end());
-  };
-  const std::vector<uint32_t> members = list(30000);
-  const std::vector<uint32_t> h = list(static_cast<std::size_t>(state.range(1)));
+  const RankLists lists(static_cast<std::size_t>(state.range(1)));
+  const std::vector<uint32_t>&members = lists.members, &h = lists.bounds;
   const uint32_t width = (uint32_t{1} << 31) / 15000;
   for (auto _ : state) {
     benchmark::DoNotOptimize(rank_sums::window_sum(copy, members, h.data(), h.data() + h.size(),
