@@ -67,6 +67,18 @@ TEST(Ways, PicksOnShapesThatDecide) {
             ColumnWay::through_antidiagonals);
   EXPECT_EQ(cheapest(column_ways(), BoardSizes{2147483647, 2147483647, 3, 3, 5, 5}).way,
             ColumnWay::through_diagonals);
+  // Columns taller than 2^24 on boards wide enough that the walks keep no tables: through
+  // windows where a walk's unfinished lap is a window of few members of A (3*10^6 wide, 34
+  // steps), through ranks where it holds hundreds (3*10^5 wide, 7159 steps: 238 members),
+  // and not offered past 1024 (3*10^4 wide: 3860).
+  EXPECT_EQ(cheapest(column_ways(), BoardSizes{3000000, 100000000, 10000, 10000, 10000, 10000}).way,
+            ColumnWay::through_windows);
+  EXPECT_EQ(cheapest(column_ways(), BoardSizes{300000, 2147483647, 10000, 10000, 10000, 10000}).way,
+            ColumnWay::through_ranks);
+  EXPECT_TRUE(
+      way_row(ColumnWay::through_windows).usable({300000, 2147483647, 10000, 10000, 10000, 10000}));
+  EXPECT_FALSE(
+      way_row(ColumnWay::through_windows).usable({30000, 2147483647, 10000, 10000, 10000, 10000}));
   // Column merges need each residue of D met at most once: H <= W + 1.
   EXPECT_FALSE(way_row(ColumnWay::by_merges).usable({100, 102, 1, 1, 1, 1}));
   EXPECT_TRUE(way_row(ColumnWay::by_merges).usable({100, 101, 1, 1, 1, 1}));
