@@ -99,8 +99,8 @@ struct Pass {
 
 // One block of up to 16 bounds of a stream for the window counts: each member from the rank
 // of the block's smallest bound up to the end of its largest bound's window is compared with
-// every window at once. Then `below` moves to the next block's smallest bound,
-// 16 members a step.
+// every window at once. Then `below` moves on to the rank of the next block's smallest bound,
+// 16 members a step (a prefix of each 16 lies below it, as the members ascend).
 struct WindowPass {
   const uint32_t* members;
   std::size_t size;
