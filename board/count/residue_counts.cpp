@@ -13,7 +13,7 @@ int64_t count_below(std::span<const uint32_t> sorted, int64_t bound) {
 void StepTwoWalks::build(const MarkSet& set, int64_t modulus, int64_t walks, bool tables) {
   q_ = modulus;
   odd_ = modulus % 2 == 1;
-  period_ = odd_ ? modulus : modulus / 2;
+  period_ = period_of(modulus);
   // Sized exactly first: growing by doubling would hold two copies at the end (a million
   // pieces' keys are 4 MB).
   std::size_t in_orbit[2] = {0, 0};

@@ -83,9 +83,12 @@ class StepTwoWalks {
   // tables, about a nanosecond an entry to build, cost no more than the walks they serve, each
   // two binary searches without them.
   static bool tabled_for(int64_t modulus, int64_t members, int64_t walks) {
-    const int64_t period = modulus % 2 == 1 ? modulus : modulus / 2;
+    const int64_t period = period_of(modulus);
     return period <= kTableLimit && period <= 64 * (members + 1) + 16 * walks;
   }
+
+  // P for walks mod `modulus` (>= 1): the modulus where it is odd, half of it where even.
+  static int64_t period_of(int64_t modulus) { return modulus % 2 == 1 ? modulus : modulus / 2; }
 
  private:
   int64_t key(int64_t s) const { return odd_ ? s * ((q_ + 1) / 2) % q_ : s / 2; }

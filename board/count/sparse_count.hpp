@@ -93,6 +93,12 @@ class SparseCount {
     split_diagonals_by_parity();
     return sum_over(m_.columns, [&](int64_t x) { return column_through_ranks(x); });
   }
+  // Through windows: the wider of a column's two window widths on a W x H board (W >= 3),
+  // m = n mod P for the walks over A of n = full or full + 1 steps, full = H / (W + 1).
+  static int64_t widest_window(int64_t width, int64_t height) {
+    const int64_t period = StepTwoWalks::period_of(width - 1), full = height / (width + 1);
+    return std::max(full % period, (full + 1) % period);
+  }
   int64_t columns_through_windows() {
     split_diagonals_by_parity();
     lap_walk_keys();
@@ -290,8 +296,7 @@ class SparseCount {
   // again, raised by P, so that a window that passes P reads on into the next lap.
   void lap_walk_keys() {
     const StepTwoWalks& walks = s_.antidiagonal_walks;
-    const int64_t period = walks.period(), full = h_ / q1_;
-    const int64_t widest = std::max(full % period, (full + 1) % period);
+    const int64_t period = walks.period(), widest = widest_window(w_, h_);
     for (int orbit = 0; orbit < 2; ++orbit) {
       const std::span<const uint32_t> keys = walks.keys(orbit);
       const auto again = static_cast<std::size_t>(count_below(keys, widest));

@@ -3,8 +3,6 @@
 // each way counts). Costs are in the cost model's units (cost_units.hpp).
 #include "board/count/ways.hpp"
 
-#include <algorithm>
-
 #include "board/count/cost_units.hpp"
 #include "board/count/sparse_count.hpp"
 
@@ -44,10 +42,7 @@ constexpr int64_t kWindowsFixed = 24 * 4 * kSearch;
 // windows always cost more than the ranks).
 int64_t window_members(const BoardSizes& s) {
   if (s.width < 3) return 0;
-  const int64_t q2 = s.width - 1, period = q2 % 2 == 1 ? q2 : q2 / 2,
-                full = s.height / (s.width + 1);
-  const int64_t widest = std::max(full % period, (full + 1) % period);
-  return s.antidiagonals * widest / q2;
+  return s.antidiagonals * SparseCount::widest_window(s.width, s.height) / (s.width - 1);
 }
 constexpr int64_t kMostWindowMembers = 1024;
 
