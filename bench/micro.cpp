@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "board/count/count.hpp"
-#include "board/count/rank_sums.hpp"
-#include "board/count/sorted_merge.hpp"
+#include "board/count/kernels/rank_sums.hpp"
+#include "board/count/kernels/sorted_merge.hpp"
 #include "board/set_board.hpp"
 #include "driver/int_reader.hpp"
 
@@ -58,11 +58,21 @@ void BM_RowSweep(benchmark::State& state) {
 }
 BENCHMARK(BM_RowSweep)->Arg(1024)->Arg(8192)->Arg(46340);
 
+// The row of a table of copies that a benchmark's first argument names; the copy's name is the
+// benchmark's label.
+template <class Entry>
+const CopyRow<Entry>& copy_row(std::span<const CopyRow<Entry>> table, benchmark::State& state) {
+  const CopyRow<Entry>& row = table[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(row.name);
+  return row;
+}
+
 // Two lists of 30,000 random values below 2^31, as on the largest boards; items = values of
-// both lists. Arg: the copy (0 portable, 1 AVX2, 2 VP2INTERSECT).
+// both lists. Arg: the copy's row in its table (0 VP2INTERSECT, 1 AVX2, 2 portable), named in
+// the label.
 void BM_SortedMerge(benchmark::State& state) {
-  const auto copy = static_cast<sorted_merge::Copy>(state.range(0));
-  if (!sorted_merge::available(copy)) return state.SkipWithError("not on this processor");
+  const auto& copy = copy_row(sorted_merge::copies(), state);
+  if (!available(copy)) return state.SkipWithError("not on this processor");
   std::mt19937 rng(3);
   const auto list = [&] {
     std::set<uint32_t> values;
@@ -76,7 +86,7 @@ void BM_SortedMerge(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(a.size() + b.size()));
 }
-BENCHMARK(BM_SortedMerge)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_SortedMerge)->DenseRange(0, static_cast<int>(sorted_merge::copies().size()) - 1);
 
 // The lists of the passes below: 30,000 distinct random members below 2^31 and
 // `bound_count` distinct bounds over the same range, ascending, from a fixed seed.
@@ -95,11 +105,11 @@ struct RankLists {
 };
 
 // The pass of the column count through ranks: 30,000 random members below 2^31 and N bounds
-// spread over the same range, ascending; items = members and bounds. Args: the copy (0
-// AVX-512, 1 portable) and N.
+// spread over the same range, ascending; items = members and bounds. Args: the copy's row in
+// its table (0 AVX-512, 1 portable) and N.
 void BM_SumOfRanks(benchmark::State& state) {
-  const auto copy = static_cast<rank_sums::Copy>(state.range(0));
-  if (!rank_sums::available(copy)) return state.SkipWithError("not on this processor");
+  const auto& copy = copy_row(rank_sums::copies(), state);
+  if (!available(copy)) return state.SkipWithError("not on this processor");
   const RankLists lists(static_cast<std::size_t>(state.range(1)));
   const std::vector<uint32_t>&members = lists.members, &h = lists.bounds;
   for (auto _ : state) {
@@ -114,8 +124,8 @@ BENCHMARK(BM_SumOfRanks)->Args({0, 30000})->Args({0, 3000})->Args({1, 30000})->A
 // window 2^31 / 15000 wide (two members on average); items = members and bounds, each passed
 // once where the two sums of ranks the pass replaces pass them twice. Args: the copy and N.
 void BM_SumOfWindowCounts(benchmark::State& state) {
-  const auto copy = static_cast<rank_sums::Copy>(state.range(0));
-  if (!rank_sums::available(copy)) return state.SkipWithError("not on this processor");
+  const auto& copy = copy_row(rank_sums::copies(), state);
+  if (!available(copy)) return state.SkipWithError("not on this processor");
   const RankLists lists(static_cast<std::size_t>(state.range(1)));
   const std::vector<uint32_t>&members = lists.members, &h = lists.bounds;
   const uint32_t width = (uint32_t{1} << 31) / 15000;

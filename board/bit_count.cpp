@@ -1,4 +1,8 @@
+// count_bits: a portable loop, and a copy compiled for the popcount instruction.
 #include "board/bit_count.hpp"
+
+// The popcount copy's instruction sets.
+#define FREECELLS_BITS_POPCNT "popcnt"
 
 namespace freecells {
 
@@ -6,48 +10,41 @@ namespace bit_count {
 
 namespace {
 
-const CopyRow<Copy> kCopies[] = {
-    {Copy::popcnt, "popcnt", FREECELLS_BITS_POPCNT, 0},
-    {Copy::portable, "portable", "", 0},
-};
-
 int64_t portable(const uint64_t* words, std::size_t n) {
   int64_t count = 0;
   for (std::size_t i = 0; i < n; ++i) count += popcount_word(words[i]);
   return count;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-[[gnu::target(FREECELLS_BITS_POPCNT)]]
-#endif
-int64_t
-with_popcnt(const uint64_t* words, std::size_t n) {
+#if FREECELLS_VECTOR_COPIES
+[[gnu::target(FREECELLS_BITS_POPCNT)]] int64_t with_popcnt(const uint64_t* words, std::size_t n) {
   int64_t count = 0;
   for (std::size_t i = 0; i < n; ++i) count += __builtin_popcountll(words[i]);
   return count;
 }
+#endif
+
+// Unpriced: the count of a one-word board has no choice to make.
+const CopyRow<Entry> kCopies[] = {
+#if FREECELLS_VECTOR_COPIES
+    {with_popcnt, "popcnt", FREECELLS_BITS_POPCNT, 0},
+#endif
+    {portable, "portable", "", 0},
+};
 
 }  // namespace
 
-std::span<const CopyRow<Copy>> copies() { return kCopies; }
+std::span<const CopyRow<Entry>> copies() { return kCopies; }
 
-bool available(Copy copy) { return copy_available(copies(), copy); }
-
-int64_t count(Copy copy, const uint64_t* words, std::size_t n) {
-  switch (copy) {
-    case Copy::popcnt:
-      return with_popcnt(words, n);
-    case Copy::portable:
-      return portable(words, n);
-  }
-  return portable(words, n);
+const CopyRow<Entry>& fastest() {
+  static const CopyRow<Entry>& row = fastest_available(copies());
+  return row;
 }
 
 }  // namespace bit_count
 
 int64_t count_bits(const uint64_t* words, std::size_t n) {
-  static const bit_count::Copy copy = fastest_available(bit_count::copies()).copy;
-  return bit_count::count(copy, words, n);
+  return bit_count::fastest().entry(words, n);
 }
 
 }  // namespace freecells

@@ -1,7 +1,7 @@
 // Counting set bits on any x86-64 processor. Baseline x86-64 has no popcount instruction, and
 // std::popcount there is a library call that looks up a table byte by byte; these are faster.
 //
-// Tested: tests/cpu_features_test.cpp against std::popcount (both copies of count_bits).
+// Tested: tests/cpu_features_test.cpp against std::popcount (every copy of count_bits).
 #pragma once
 
 #include <bit>
@@ -26,16 +26,13 @@ inline int popcount_word(uint64_t x) {
 #endif
 }
 
-// The set bits of words[0..n), by a copy compiled for the popcount instruction
-// (FREECELLS_BITS_POPCNT) where the processor has it.
+// The set bits of words[0..n), by the fastest copy the processor has.
 int64_t count_bits(const uint64_t* words, std::size_t n);
 
-// The copies, as every vector copy is tabled (cpu_features.hpp): fastest first.
 namespace bit_count {
-enum class Copy { popcnt, portable };
-std::span<const CopyRow<Copy>> copies();
-bool available(Copy copy);
-int64_t count(Copy copy, const uint64_t* words, std::size_t n);  // where available(copy)
+using Entry = int64_t (*)(const uint64_t* words, std::size_t n);
+std::span<const CopyRow<Entry>> copies();  // fastest first
+const CopyRow<Entry>& fastest();           // chosen once
 }  // namespace bit_count
 
 }  // namespace freecells

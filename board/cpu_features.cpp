@@ -4,7 +4,7 @@ namespace freecells {
 
 namespace {
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if FREECELLS_VECTOR_COPIES
 // __builtin_cpu_supports takes only a literal: one row a name.
 #define FREECELLS_FEATURE(name)                            \
   {                                                        \
@@ -40,7 +40,7 @@ bool has(std::string_view) { return false; }
 }  // namespace
 
 bool processor_feature_known(std::string_view name) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if FREECELLS_VECTOR_COPIES
   return find(name) != nullptr;
 #else
   return false;
@@ -51,7 +51,7 @@ bool processor_has(std::string_view features) {
 #ifdef FREECELLS_PORTABLE_ONLY
   return features.empty();  // a build that times the portable copies
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if FREECELLS_VECTOR_COPIES
   __builtin_cpu_init();
 #endif
   if (features.empty()) return true;

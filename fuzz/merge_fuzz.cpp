@@ -9,13 +9,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "board/count/sorted_merge.hpp"
+#include "board/count/kernels/sorted_merge.hpp"
 
 namespace {
 
 using freecells::SharedValues;
 using freecells::ShiftedList;
-using freecells::sorted_merge::Copy;
 
 struct Stored {
   std::vector<uint32_t> values;
@@ -71,8 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::size_t to = bytes.ConsumeIntegralInRange<std::size_t>(from, stored[i].size());
     lists[i] = {stored[i].data() + from, to - from, list.offset};
   }
+  const auto copies = freecells::sorted_merge::copies();
+  const auto& portable = copies.back();  // every table ends with its portable copy
   const SharedValues expected =
-      freecells::sorted_merge::count(Copy::portable, lists[0], lists[1], keep_multiples_of_three);
+      freecells::sorted_merge::count(portable, lists[0], lists[1], keep_multiples_of_three);
   // The one-value-a-step merge itself against the plain definition.
   int64_t shared = 0, kept = 0;
   for (std::size_t i = 0, j = 0; i < lists[0].size && j < lists[1].size;) {
@@ -91,18 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                  static_cast<long long>(shared), static_cast<long long>(kept));
     std::abort();
   }
-  for (const auto& row : freecells::sorted_merge::copies()) {
-    const Copy copy = row.copy;
-    if (copy == Copy::portable || !freecells::sorted_merge::available(copy)) continue;
+  for (const auto& copy : copies) {
+    if (&copy == &portable || !freecells::available(copy)) continue;
     const SharedValues got =
         freecells::sorted_merge::count(copy, lists[0], lists[1], keep_multiples_of_three);
     const SharedValues counted = freecells::sorted_merge::count(copy, lists[0], lists[1]);
     if (got.count != expected.count || got.kept != expected.kept ||
         counted.count != expected.count) {
-      std::fprintf(stderr, "copy %d: %lld shared, %lld kept; one value a step: %lld, %lld\n",
-                   static_cast<int>(copy), static_cast<long long>(got.count),
-                   static_cast<long long>(got.kept), static_cast<long long>(expected.count),
-                   static_cast<long long>(expected.kept));
+      std::fprintf(stderr, "%s: %lld shared, %lld kept; one value a step: %lld, %lld\n", copy.name,
+                   static_cast<long long>(got.count), static_cast<long long>(got.kept),
+                   static_cast<long long>(expected.count), static_cast<long long>(expected.kept));
       std::abort();
     }
   }

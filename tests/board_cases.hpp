@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "board/board.hpp"
+#include "board/count/cost/way_table.hpp"
 #include "board/count/count.hpp"
-#include "board/count/ways.hpp"
 #include "board/set_board.hpp"
 #include "tests/line_reference.hpp"
 #include "tests/reference_board.hpp"
@@ -40,7 +40,7 @@ struct BoardCase {
 };
 
 // One way to count a case: the product's Board, the set board's own choice, the row sweep,
-// or the sparse count with a pair of ways from the tables of board/count/ways.hpp.
+// or the sparse count with a pair of ways from the tables of board/count/cost/way_table.hpp.
 struct NamedPlan {
   enum Method { product, automatic, row_sweep, sparse_sets };
   std::string name;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "board/bit_count.hpp"
-#include "board/count/rank_sums.hpp"
-#include "board/count/sorted_merge.hpp"
-#include "board/count/word_loops.hpp"
+#include "board/count/kernels/rank_sums.hpp"
+#include "board/count/kernels/sorted_merge.hpp"
+#include "board/count/kernels/word_loops.hpp"
 
 namespace freecells {
 namespace {
@@ -31,7 +31,7 @@ void expect_known_sets(std::span<const CopyRow<Copy>> table) {
 }
 
 TEST(CpuFeatures, EveryCopysListNamesOnlyKnownSets) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if FREECELLS_VECTOR_COPIES
   expect_known_sets(word_loops::copies());
   expect_known_sets(sorted_merge::copies());
   expect_known_sets(bit_count::copies());
@@ -59,9 +59,9 @@ TEST(BitCount, EveryCopyCountsLikeStdPopcount) {
     expected += std::popcount(word);
   }
   EXPECT_EQ(count_bits(words.data(), words.size()), expected);
-  for (const CopyRow<bit_count::Copy>& copy : bit_count::copies()) {
-    if (bit_count::available(copy.copy)) {
-      EXPECT_EQ(bit_count::count(copy.copy, words.data(), words.size()), expected) << copy.name;
+  for (const CopyRow<bit_count::Entry>& copy : bit_count::copies()) {
+    if (available(copy)) {
+      EXPECT_EQ(copy.entry(words.data(), words.size()), expected) << copy.name;
     }
   }
 }

@@ -1,6 +1,6 @@
 // The sums of ranks and of window counts: every copy the processor has against a count bound
 // by bound.
-#include "board/count/rank_sums.hpp"
+#include "board/count/kernels/rank_sums.hpp"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@ int64_t count_bound_by_bound(const std::vector<uint32_t>& sorted, const std::vec
 void expect_every_copy(const std::vector<uint32_t>& sorted, const std::vector<uint32_t>& h,
                        int64_t top, const char* what) {
   const int64_t expected = count_bound_by_bound(sorted, h, top);
-  for (const CopyRow<rank_sums::Copy>& copy : rank_sums::copies()) {
-    if (!rank_sums::available(copy.copy)) continue;
-    EXPECT_EQ(rank_sums::sum(copy.copy, sorted, h.data(), h.data() + h.size(), top), expected)
+  for (const CopyRow<rank_sums::Entry>& copy : rank_sums::copies()) {
+    if (!available(copy)) continue;
+    EXPECT_EQ(rank_sums::sum(copy, sorted, h.data(), h.data() + h.size(), top), expected)
         << copy.name << ": " << what << " (" << h.size() << " bounds, " << sorted.size()
         << " members, top " << top << ")";
   }
@@ -46,9 +46,9 @@ int64_t windows_bound_by_bound(const std::vector<uint32_t>& sorted, const std::v
 void expect_every_copy_windows(const std::vector<uint32_t>& sorted, const std::vector<uint32_t>& h,
                                int64_t top, uint32_t width, const char* what) {
   const int64_t expected = windows_bound_by_bound(sorted, h, top, width);
-  for (const CopyRow<rank_sums::Copy>& copy : rank_sums::copies()) {
-    if (!rank_sums::available(copy.copy)) continue;
-    EXPECT_EQ(rank_sums::window_sum(copy.copy, sorted, h.data(), h.data() + h.size(), top, width),
+  for (const CopyRow<rank_sums::Entry>& copy : rank_sums::copies()) {
+    if (!available(copy)) continue;
+    EXPECT_EQ(rank_sums::window_sum(copy, sorted, h.data(), h.data() + h.size(), top, width),
               expected)
         << copy.name << ": " << what << " (" << h.size() << " bounds, " << sorted.size()
         << " members, top " << top << ", width " << width << ")";

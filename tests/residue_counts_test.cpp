@@ -1,5 +1,5 @@
 // The sparse count's building blocks against direct enumeration, over every small modulus.
-#include "board/count/residue_counts.hpp"
+#include "board/count/ways/residue_counts.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The merges of ascending lists, every copy, against std::set_intersection on lists of
 // lengths around the vector widths, sparse and dense, read with offsets that wrap or not.
-#include "board/count/sorted_merge.hpp"
+#include "board/count/kernels/sorted_merge.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +41,23 @@ struct StoredList {
 
 const auto is_odd = [](uint32_t value) { return value % 2 == 1; };
 
-TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
-  using sorted_merge::Copy;
-  std::vector<Copy> copies;
-  for (const CopyRow<Copy>& row : sorted_merge::copies()) {
-    if (sorted_merge::available(row.copy)) {
-      copies.push_back(row.copy);
+using MergeCopy = CopyRow<sorted_merge::Entry>;
+
+// The copies this processor has; the others are named as skipped.
+std::vector<const MergeCopy*> available_copies() {
+  std::vector<const MergeCopy*> copies;
+  for (const MergeCopy& row : sorted_merge::copies()) {
+    if (available(row)) {
+      copies.push_back(&row);
     } else {
       std::printf("this processor lacks the %s merge: skipped\n", row.name);
     }
   }
+  return copies;
+}
+
+TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
+  const std::vector<const MergeCopy*> copies = available_copies();
   std::mt19937_64 rng(15);
   // Ranges from dense (most values shared) to sparse, placed anywhere below 2^32; lengths
   // around the blocks of 8 and 16, and long enough to be cut into three runs.
@@ -67,31 +74,21 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
         const auto odd =
             std::count_if(expected.begin(), expected.end(), [](uint32_t v) { return v % 2 == 1; });
         const StoredList stored_a(a, rng), stored_b(b, rng);
-        for (const Copy copy : copies) {
+        for (const MergeCopy* copy : copies) {
           const auto where = ::testing::Message()
-                             << "copy " << static_cast<int>(copy) << ", range " << range << ", n "
-                             << n << ", m " << m << ", offsets " << stored_a.offset << " "
-                             << stored_b.offset;
+                             << copy->name << ", range " << range << ", n " << n << ", m " << m
+                             << ", offsets " << stored_a.offset << " " << stored_b.offset;
           const SharedValues shared =
-              sorted_merge::count(copy, stored_a.list(), stored_b.list(), is_odd);
+              sorted_merge::count(*copy, stored_a.list(), stored_b.list(), is_odd);
           EXPECT_EQ(shared.count, static_cast<int64_t>(expected.size())) << where;
           EXPECT_EQ(shared.kept, odd) << where;
-          EXPECT_EQ(sorted_merge::count(copy, stored_a.list(), stored_b.list()).count,
+          EXPECT_EQ(sorted_merge::count(*copy, stored_a.list(), stored_b.list()).count,
                     static_cast<int64_t>(expected.size()))
               << where;
         }
       }
     }
   }
-}
-
-std::vector<sorted_merge::Copy> available_copies() {
-  using sorted_merge::Copy;
-  std::vector<Copy> copies;
-  for (const CopyRow<Copy>& row : sorted_merge::copies()) {
-    if (sorted_merge::available(row.copy)) copies.push_back(row.copy);
-  }
-  return copies;
 }
 
 // Shared values placed where the vector merges change gear: a holds 1000 values 3i (so the
@@ -134,18 +131,17 @@ TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
                                      [&](std::size_t i) { return a[i] % 2 == 1; });
       for (int offsets = 0; offsets < 3; ++offsets) {
         const StoredList stored_a(a, rng), stored_b(b, rng);
-        for (const sorted_merge::Copy copy : available_copies()) {
+        for (const MergeCopy* copy : available_copies()) {
           const auto where = ::testing::Message()
-                             << "copy " << static_cast<int>(copy) << ", " << row.name
-                             << (filler ? ", with filler" : "") << ", offsets " << stored_a.offset
-                             << " " << stored_b.offset;
+                             << copy->name << ", " << row.name << (filler ? ", with filler" : "")
+                             << ", offsets " << stored_a.offset << " " << stored_b.offset;
           for (const bool a_first : {true, false}) {
             const ShiftedList x = a_first ? stored_a.list() : stored_b.list();
             const ShiftedList y = a_first ? stored_b.list() : stored_a.list();
-            const SharedValues shared = sorted_merge::count(copy, x, y, is_odd);
+            const SharedValues shared = sorted_merge::count(*copy, x, y, is_odd);
             EXPECT_EQ(shared.count, static_cast<int64_t>(row.shared.size())) << where;
             EXPECT_EQ(shared.kept, odd) << where;
-            EXPECT_EQ(sorted_merge::count(copy, x, y).count,
+            EXPECT_EQ(sorted_merge::count(*copy, x, y).count,
                       static_cast<int64_t>(row.shared.size()))
                 << where;
           }

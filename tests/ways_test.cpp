@@ -1,11 +1,11 @@
 // The tables of ways: one row a way, found by its way, under a name of its own; the cost
 // model picks the first of the cheapest usable rows (the tables' order is the tie order).
-#include "board/count/ways.hpp"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+
+#include "board/count/cost/way_table.hpp"
 
 namespace freecells {
 namespace {

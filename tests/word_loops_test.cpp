@@ -1,6 +1,6 @@
 // The word loop of the bitset counts, portable and vector copies, against a bit-by-bit count
 // over shifts 0, 3, ..., 63 against 0, 5, ..., 60 and lengths around the vector widths.
-#include "board/count/word_loops.hpp"
+#include "board/count/kernels/word_loops.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +28,15 @@ TEST(WordLoops, EveryCopyCountsLikeBitByBit) {
   for (auto* v : {&a, &b, &c}) {
     for (auto& word : *v) word = rng() & rng();  // about a quarter of the bits set
   }
-  for (const CopyRow<word_loops::Copy>& copy : word_loops::copies()) {
-    if (!word_loops::available(copy.copy)) {
+  for (const CopyRow<word_loops::Entry>& copy : word_loops::copies()) {
+    if (!available(copy)) {
       std::printf("this processor lacks the %s word loop: skipped\n", copy.name);
       continue;
     }
     for (const std::size_t n : {0u, 1u, 7u, 8u, 9u, 16u, 31u, 40u}) {
       for (unsigned b_shift = 0; b_shift < 64; b_shift += 3) {
         for (unsigned c_shift = 0; c_shift < 64; c_shift += 5) {
-          ASSERT_EQ(word_loops::count(copy.copy, a.data(), b.data(), b_shift, c.data(), c_shift, n),
+          ASSERT_EQ(copy.entry(a.data(), b.data(), b_shift, c.data(), c_shift, n),
                     bit_by_bit(a, b, b_shift, c, c_shift, n))
               << copy.name << " " << n << " " << b_shift << " " << c_shift;
         }

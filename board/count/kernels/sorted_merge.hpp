@@ -1,10 +1,11 @@
-// The values two ascending lists share, for the sparse count's merges (sparse.cpp).
+// The values two ascending lists share, for the sparse count's merges (ways/merges.cpp).
 //
 // A list is a sorted array read with an offset (a residue set shifted along a line), so the
 // merges need no copy of it: memory stays at the sets themselves.
 //
 // Three copies give the same results and differ in speed (their table, with prices, is in
-// sorted_merge.cpp); the fastest the processor has is chosen at run time:
+// sorted_merge.cpp, their instruction sets in merge_copies.hpp); the fastest the processor
+// has is chosen at run time:
 // - pair_intersection (AVX-512 VP2INTERSECT, which compares 16 values with 16 in one
 //   instruction; sorted_merge_vp2intersect.cpp);
 // - rotated_compares (AVX2, 8 values with 8 in eight compares against turned copies;
@@ -60,15 +61,22 @@ SharedValues count_shared(ShiftedList a, ShiftedList b, KeepValue keep);
 
 namespace sorted_merge {
 
-enum class Copy { portable, rotated_compares, pair_intersection };
+// A copy's merges of two lists cut to a common range (merge_copies.hpp): one that counts, and
+// one that also asks keep about each shared value.
+struct Merge;
+struct Sink;
+struct KeepingSink;
+struct Entry {
+  void (*count)(const Merge& merge, Sink& sink);
+  void (*count_keeping)(const Merge& merge, KeepingSink& sink);
+};
 
-std::span<const CopyRow<Copy>> copies();  // fastest first
-const CopyRow<Copy>& fastest();           // chosen once
-bool available(Copy copy);
+std::span<const CopyRow<Entry>> copies();  // fastest first
+const CopyRow<Entry>& fastest();           // chosen once
 
 // count_shared by one copy; call only where available(copy).
-SharedValues count(Copy copy, ShiftedList a, ShiftedList b);
-SharedValues count(Copy copy, ShiftedList a, ShiftedList b, KeepValue keep);
+SharedValues count(const CopyRow<Entry>& copy, ShiftedList a, ShiftedList b);
+SharedValues count(const CopyRow<Entry>& copy, ShiftedList a, ShiftedList b, KeepValue keep);
 
 }  // namespace sorted_merge
 

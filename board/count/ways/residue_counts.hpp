@@ -1,5 +1,6 @@
 // Counting the members of a residue set along cyclic ranges and along walks of step 2, the
-// building blocks of the sparse count (sparse.cpp). Internal to board/.
+// building blocks of the sparse count (sparse_count.hpp) and its walks. Internal to
+// board/count.
 //
 // Tested: tests/residue_counts_test.cpp against direct counts over every modulus 2..12; the
 // sparse count through tests/board_shapes_test.cpp.

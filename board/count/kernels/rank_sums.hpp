@@ -1,16 +1,18 @@
 // Sums of ranks: for many bounds at once, how many members of a sorted list lie below each,
 // summed; and sums of window counts: how many lie in a window of one width from each bound,
-// summed. The column counts through ranks and through windows (sparse_count.hpp) reduce a
+// summed. The column counts through ranks and through windows (ways/ranks.cpp) reduce a
 // column to a few such sums, each over bounds that move monotonically, so one forward pass
 // over both lists answers all of them. Internal to board/count.
 //
-// Two copies give the same sums: AVX-512 (16 bounds against 16 members a step) and a portable
-// one (one member or bound a step); the fastest the processor has is chosen at run time.
+// Two copies give the same sums: AVX-512 (one member against a block of 16 bounds a step) and
+// a portable one (one member or bound a step); the fastest the processor has is chosen at run
+// time (the table in rank_sums.cpp, the instruction sets in rank_sums_copies.hpp).
 //
 // Tested: tests/rank_sums_test.cpp runs every copy the processor has against a count bound
 // by bound; the column counts through tests/board_shapes_test.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -34,26 +36,25 @@ int64_t sum_of_window_counts(std::span<const uint32_t> sorted, const uint32_t* f
 
 namespace rank_sums {
 
-enum class Copy { vector, portable };
+// A copy's passes, from the rank of the smallest bound (`below`, a position in `sorted`), with
+// every bound top - h exact in 32 bits.
+struct Entry {
+  int64_t (*sum)(std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+                 const uint32_t* last, uint32_t top);
+  int64_t (*window_sum)(std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+                        const uint32_t* last, uint32_t top, uint32_t width);
+};
 
-std::span<const CopyRow<Copy>> copies();  // fastest first
-const CopyRow<Copy>& fastest();           // chosen once
-bool available(Copy copy);
+std::span<const CopyRow<Entry>> copies();  // fastest first
+const CopyRow<Entry>& fastest();           // chosen once
 
 // sum_of_ranks by one copy; call only where available(copy).
-int64_t sum(Copy copy, std::span<const uint32_t> sorted, const uint32_t* first,
+int64_t sum(const CopyRow<Entry>& copy, std::span<const uint32_t> sorted, const uint32_t* first,
             const uint32_t* last, int64_t top);
 
 // sum_of_window_counts by one copy; call only where available(copy).
-int64_t window_sum(Copy copy, std::span<const uint32_t> sorted, const uint32_t* first,
-                   const uint32_t* last, int64_t top, uint32_t width);
-
-// The copies' passes, from the rank of the smallest bound (`below`, a position in `sorted`).
-int64_t sum_by_vectors(std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
-                       const uint32_t* last, uint32_t top);
-int64_t windows_by_vectors(std::span<const uint32_t> sorted, std::size_t below,
-                           const uint32_t* first, const uint32_t* last, uint32_t top,
-                           uint32_t width);
+int64_t window_sum(const CopyRow<Entry>& copy, std::span<const uint32_t> sorted,
+                   const uint32_t* first, const uint32_t* last, int64_t top, uint32_t width);
 
 }  // namespace rank_sums
 

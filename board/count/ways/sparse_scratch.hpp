@@ -1,14 +1,23 @@
-// The sparse count's storage (sparse_count.hpp), kept from case to case. Internal to
-// board/count.
+// The ways' storage, kept from case to case so that repeated board sizes allocate nothing:
+// the free residues along a column for the columns by windows (by_windows.cpp), and what the
+// sparse count and its other ways keep (sparse_count.hpp). Internal to board/count.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "board/count/residue_counts.hpp"
+#include "board/count/ways/residue_counts.hpp"
 #include "board/sets/membership.hpp"
 
 namespace freecells {
+
+// The free residues along a column, repeated to its length.
+struct ColumnWindowsScratch {
+  std::vector<uint64_t> residue_base;
+  std::vector<uint64_t> along_antidiagonals;
+  std::vector<uint64_t> along_diagonals;
+  std::vector<uint64_t> column_cells;
+};
 
 struct SparseScratch {
   // D and A ascending, where the sets are not sorted arrays of their own

@@ -1,4 +1,5 @@
-#include "board/count/residue_counts.hpp"
+// The walks' keys and tables (residue_counts.hpp).
+#include "board/count/ways/residue_counts.hpp"
 
 #include <algorithm>
 

@@ -1,10 +1,11 @@
 // The merge copy for AVX2: blocks of 8 values against 8, by compares alone.
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "board/count/kernels/merge_copies.hpp"
+
+#if FREECELLS_VECTOR_COPIES
 #include <immintrin.h>
 
-#include "board/cpu_features.hpp"
 #define FREECELLS_COPY_TARGET FREECELLS_MERGE_AVX2
-#include "board/count/vector_merge.hpp"
+#include "board/count/kernels/vector_merge.hpp"
 
 namespace freecells::sorted_merge {
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // within its 128-bit halves by 0 to 3 lanes meets a, and a with its halves swapped; a lane
 // of the swapped a is a's lane 4 away, so its bits go back by turning the 8-bit mask by 4.
 // (Four shuffles and eight compares, spread over three ports: 2.6 G values a second on an
-// Intel Xeon, twice the copy this one replaced, whose VPCONFLICTD takes about 20 cycles there.)
+// Intel Xeon.)
 struct RotatedCompares {
   static constexpr std::size_t kBlock = 8;
   using Vector = __m256i;

@@ -1,10 +1,11 @@
 // The merge copy for AVX-512 VP2INTERSECT: blocks of 16 values against 16.
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "board/count/kernels/merge_copies.hpp"
+
+#if FREECELLS_VECTOR_COPIES
 #include <immintrin.h>
 
-#include "board/cpu_features.hpp"
 #define FREECELLS_COPY_TARGET FREECELLS_MERGE_VP2INTERSECT
-#include "board/count/vector_merge.hpp"
+#include "board/count/kernels/vector_merge.hpp"
 
 namespace freecells::sorted_merge {
 namespace {

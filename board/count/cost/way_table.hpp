@@ -1,7 +1,8 @@
-// The ways of the sparse count (sparse_count.hpp), one row of a table each (ways.cpp): its
-// name, whether it can run on a board, its cost, and the function that counts. The sparse
-// count takes free = |U| - (the marked columns' part) - (the marked rows' part); a column way
-// counts the first, a row way the second, and every way gives the same count.
+// The ways of the sparse count (ways/sparse_count.hpp), one row of a table each
+// (way_table.cpp): its name, whether it can run on a board, its cost, and the function that
+// counts (ways/line_sums.hpp; each row names the file of its way). The sparse count takes
+// free = |U| - (the marked columns' part) - (the marked rows' part); a column way counts the
+// first, a row way the second, and every way gives the same count.
 //
 // The cost model (cost_model.cpp) takes, for each line kind, the first of the cheapest usable
 // rows, so a table's order is its tie order. The tests (tests/board_cases.hpp) build their
@@ -49,13 +50,13 @@ struct WayRow {
   bool (*usable)(const BoardSizes&);
   int64_t (*setup)(const BoardSizes&);     // once a case, in the cost model's units
   int64_t (*per_line)(const BoardSizes&);  // for each marked line
-  int64_t (SparseCount::*count)();         // the sum over the marked lines
+  int64_t (*count)(SparseCount&);          // the sum over the marked lines
 };
 
 std::span<const WayRow<ColumnWay>> column_ways();
 std::span<const WayRow<RowWay>> row_ways();
 
-// The row of a way.
+// The row of a way (every way has one: tests/ways_test.cpp).
 const WayRow<ColumnWay>& way_row(ColumnWay way);
 const WayRow<RowWay>& way_row(RowWay way);
 
@@ -64,7 +65,11 @@ inline bool usable(const SparseWays& ways, const BoardSizes& sizes) {
   return way_row(ways.columns).usable(sizes) && way_row(ways.rows).usable(sizes);
 }
 
-// The first of the cheapest usable rows of a table (every table has a row usable on any board).
+// The first of the cheapest usable rows of a table (every table has a row usable on any board),
+// by the cost per line alone: a way's set-up is paid once a case, and the cost model adds it to
+// the sparse count's cost afterwards (cost_model.cpp) but does not weigh it here, so a way with
+// a cheap line and a dear set-up (the ways by windows) can win where another would be cheaper
+// in all.
 template <class Way>
 const WayRow<Way>& cheapest(std::span<const WayRow<Way>> table, const BoardSizes& sizes) {
   const WayRow<Way>* best = nullptr;

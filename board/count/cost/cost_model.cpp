@@ -1,16 +1,16 @@
 // The cost model: estimates each method's work in the units of cost_units.hpp and picks the
-// cheapest, and for the sparse count the cheapest way for each line kind (ways.hpp). Its
+// cheapest, and for the sparse count the cheapest way for each line kind (way_table.hpp). Its
 // constants change only which method or way runs, never a count.
 //
 // Tested: every method and way is forced on the same boards by tests/board_test.cpp and
 // tests/board_shapes_test.cpp; the choice itself through the product board in both.
 #include <algorithm>
 
-#include "board/count/cost_units.hpp"
+#include "board/count/cost/cost_units.hpp"
 #include "board/count/count.hpp"
-#include "board/count/rank_sums.hpp"
-#include "board/count/sorted_merge.hpp"
-#include "board/count/word_loops.hpp"
+#include "board/count/kernels/rank_sums.hpp"
+#include "board/count/kernels/sorted_merge.hpp"
+#include "board/count/kernels/word_loops.hpp"
 
 namespace freecells {
 

@@ -1,5 +1,5 @@
-// The windows ways of the sparse count (ways.cpp): the sum over x in C of |U in column x|,
-// and over y in R of |U in row y, off C|, each line an AND of bitset windows and a popcount.
+// The ways by windows: the sum over x in C of |U in column x|, and over y in R of
+// |U in row y, off C|, each line an AND of bitset windows and a popcount.
 //
 // A marked row is counted as the row sweep counts a free row (row_windows.hpp). Down column
 // x, y = 1..H walks the antidiagonal residue upwards from x mod (W-1), and the diagonal
@@ -8,14 +8,16 @@
 // antidiagonal residues and the free negated diagonal residues with their periods.
 //
 // Cost |C| H / 64 word operations for the columns and |R| W / 64 for the rows, plus
-// O((W + H) / 64) to build the bitsets; memory O(W + H) bits. The cheapest way where lines
-// are short against the residue sets.
+// O((W + H) / 64) to build the bitsets; memory O(W + H) bits. Usable where the lines are at
+// most kWindowsMaxSide cells long (cost/cost_units.hpp); the cheapest way where lines are
+// short against the residue sets.
 //
 // Tested: forced on every board of tests/board_test.cpp and tests/board_shapes_test.cpp with
 // sides up to kWindowsMaxSide where its cost is small; fuzz/board_fuzz.cpp.
-#include "board/count/marked_lines.hpp"
-
 #include "board/count/bit_windows.hpp"
+#include "board/count/row_windows.hpp"
+#include "board/count/ways/line_sums.hpp"
+#include "board/count/ways/sparse_count.hpp"
 
 namespace freecells {
 
@@ -30,8 +32,9 @@ void build_along(std::vector<uint64_t>& out, std::vector<uint64_t>& base, const 
 
 }  // namespace
 
-int64_t marked_rows_by_windows(const Marks& marks, RowWindowsScratch& scratch) {
-  const RowWindows rows(marks, scratch);
+int64_t rows_by_windows(SparseCount& sparse) {
+  const Marks& marks = sparse.marks;
+  const RowWindows rows(marks, sparse.scratch.row_windows);
   int64_t free = 0;
   marks.rows.for_each([&](uint32_t r) {
     const int64_t y = int64_t{r} + 1;
@@ -40,7 +43,9 @@ int64_t marked_rows_by_windows(const Marks& marks, RowWindowsScratch& scratch) {
   return free;
 }
 
-int64_t marked_columns_by_windows(const Marks& marks, ColumnWindowsScratch& scratch) {
+int64_t columns_by_windows(SparseCount& sparse) {
+  const Marks& marks = sparse.marks;
+  ColumnWindowsScratch& scratch = sparse.scratch.column_windows;
   const int64_t w = marks.width, h = marks.height, q1 = w + 1, q2 = w - 1;
   // Windows start below the period and run H bits.
   build_along(scratch.along_antidiagonals, scratch.residue_base, marks.antidiagonals, q2, q2 + h,

@@ -1,11 +1,18 @@
-// The sums of ranks and of window counts for AVX-512: blocks of 16 bounds against 16 members.
-#if defined(__x86_64__) && defined(__GNUC__)
+// The sums of ranks and of window counts for AVX-512: each member compared with a block of
+// 16 bounds at once. Cost O(bounds + the members the blocks pass), about 0.43 ns a value on an
+// Intel Xeon (freecells_micro's BM_SumOfRanks and BM_SumOfWindowCounts).
+//
+// Tested: tests/rank_sums_test.cpp against a count bound by bound, where the processor has
+// AVX-512; fuzz/board_fuzz.cpp through the column ways.
+#include "board/count/kernels/rank_sums_copies.hpp"
+
+#if FREECELLS_VECTOR_COPIES
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cassert>
 
-#include "board/count/rank_sums.hpp"
-#include "board/count/residue_counts.hpp"
+#include "board/count/ways/residue_counts.hpp"
 
 namespace freecells::rank_sums {
 
@@ -20,29 +27,59 @@ namespace freecells::rank_sums {
 // The bounds go in blocks of up to 16, from the smallest. `below` is the rank of the block's
 // smallest bound, so every member before it lies below every bound of the block; each
 // member from there is compared with the whole block (one broadcast, compare and masked add
-// per member), in unrolled chunks of 4, until a chunk reaches the block's largest bound. A
-// lane's count is then its bound's rank less `below`, and the largest bound's rank is where
-// the next block starts. (Chunks of 4 beat 1, 8 and 16 by 1.2x: the chunk loop's exit is
-// mispredicted once a block whatever the chunk, and longer chunks compare more members past
-// the largest bound.)
+// per member), in unrolled chunks of 4, until a chunk reaches the block's end. (Chunks of 4
+// beat 1, 8 and 16 by 1.2x on an Intel Xeon: the chunk loop's exit is mispredicted once a block
+// whatever the chunk, and longer chunks compare more members past the block's end.)
 namespace {
 
-// counts + 1 in the lanes whose bound lies above the member.
-[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i counted(__m512i counts,
-                                                                                   uint32_t member,
-                                                                                   __m512i bounds,
-                                                                                   __m512i ones) {
-  const __mmask16 lower =
-      _mm512_cmplt_epu32_mask(_mm512_set1_epi32(static_cast<int>(member)), bounds);
-  return _mm512_mask_add_epi32(counts, lower, counts, ones);
+// A lane counts a member: counts + 1 in the lanes whose bound lies above it.
+struct Below {
+  __m512i bounds, ones;
+  [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i operator()(
+      __m512i counts, uint32_t member) const {
+    const __mmask16 lower =
+        _mm512_cmplt_epu32_mask(_mm512_set1_epi32(static_cast<int>(member)), bounds);
+    return _mm512_mask_add_epi32(counts, lower, counts, ones);
+  }
+};
+
+// A lane counts a member: counts + 1 in the lanes whose window [bound, bound + width) holds
+// it. member - bound, wrapped in 32 bits, lies below the width exactly then, as no window
+// passes 2^32 (asserted at windows_by_vectors).
+struct InWindow {
+  __m512i bounds, widths, ones;
+  [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i operator()(
+      __m512i counts, uint32_t member) const {
+    const __m512i offsets = _mm512_sub_epi32(_mm512_set1_epi32(static_cast<int>(member)), bounds);
+    return _mm512_mask_add_epi32(counts, _mm512_cmplt_epu32_mask(offsets, widths), counts, ones);
+  }
+};
+
+// The lane counts of one block: members from `next` compared by `count_member`, in chunks,
+// until a chunk ends at or past `end` (the members from there on add nothing to the block).
+template <class CountMember>
+[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i block_counts(
+    const uint32_t* members, std::size_t size, std::size_t next, uint64_t end,
+    const CountMember& count_member) {
+  constexpr std::size_t kChunk = 4;
+  __m512i counts = _mm512_setzero_si512();
+  for (; next + kChunk <= size; next += kChunk) {
+#pragma GCC unroll 16
+    for (std::size_t i = 0; i < kChunk; ++i) counts = count_member(counts, members[next + i]);
+    if (members[next + kChunk - 1] >= end) break;
+  }
+  if (next + kChunk > size) {
+    for (; next < size && members[next] < end; ++next) counts = count_member(counts, members[next]);
+  }
+  return counts;
 }
 
-// counts + 1 in the lanes whose window [bound, bound + width) holds the member: member - bound,
-// wrapped in 32 bits, lies below the width exactly then.
-[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i windowed(
-    __m512i counts, uint32_t member, __m512i bounds, __m512i widths, __m512i ones) {
-  const __m512i offsets = _mm512_sub_epi32(_mm512_set1_epi32(static_cast<int>(member)), bounds);
-  return _mm512_mask_add_epi32(counts, _mm512_cmplt_epu32_mask(offsets, widths), counts, ones);
+// Lane counts summed in 64-bit lanes (16 counts of up to 2^31 each), across the blocks: one
+// sum of the lanes at the end, not one a block.
+[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i add_counts(
+    __m512i totals, __m512i counts, __m512i low_halves) {
+  return _mm512_add_epi64(totals, _mm512_add_epi64(_mm512_and_si512(counts, low_halves),
+                                                   _mm512_srli_epi64(counts, 32)));
 }
 
 // The bounds of one stream, [first, h), taken from the top (the smallest bound first);
@@ -64,7 +101,6 @@ struct Pass {
 
   // One block of up to 16 bounds of a stream.
   [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline void block(Stream& s) {
-    constexpr std::size_t kChunk = 4;
     const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(16, s.h - s.first));
     s.h -= n;
     // Lanes past the block's n bounds hold bound 0, which no member is below: the compares
@@ -74,24 +110,8 @@ struct Pass {
     const __m512i bounds =
         _mm512_maskz_sub_epi32(lanes, tops, _mm512_maskz_loadu_epi32(lanes, s.h));
     const uint32_t largest = top - s.h[0];
-    __m512i counts = _mm512_setzero_si512();
-    // Chunks of kChunk members, unrolled, until one ends at or past the largest bound (the
-    // members past it are below no bound of the block, so comparing them adds nothing).
-    std::size_t next = s.below;
-    for (; next + kChunk <= size; next += kChunk) {
-#pragma GCC unroll 16
-      for (std::size_t i = 0; i < kChunk; ++i)
-        counts = counted(counts, members[next + i], bounds, ones);
-      if (members[next + kChunk - 1] >= largest) break;
-    }
-    if (next + kChunk > size) {
-      for (; next < size && members[next] < largest; ++next)
-        counts = counted(counts, members[next], bounds, ones);
-    }
-    // Summed in 64-bit lanes (16 counts of up to 2^31 each), across the blocks: one sum of
-    // the lanes at the end, not one a block.
-    totals = _mm512_add_epi64(totals, _mm512_add_epi64(_mm512_and_si512(counts, low_halves),
-                                                       _mm512_srli_epi64(counts, 32)));
+    const __m512i counts = block_counts(members, size, s.below, largest, Below{bounds, ones});
+    totals = add_counts(totals, counts, low_halves);
     sum += int64_t{n} * static_cast<int64_t>(s.below);
     s.below += static_cast<uint32_t>(_mm512_cvtsi512_si32(counts));  // lane 0: the largest
   }
@@ -108,28 +128,17 @@ struct WindowPass {
   __m512i tops, ones, low_halves, totals;
 
   [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline void block(Stream& s) {
-    constexpr std::size_t kChunk = 4;
     const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(16, s.h - s.first));
     s.h -= n;
     const auto lanes = static_cast<__mmask16>((1u << n) - 1);
     const __m512i bounds = _mm512_sub_epi32(tops, _mm512_maskz_loadu_epi32(lanes, s.h));
     // Lanes past the block's n bounds have windows of width 0, which hold no member.
     const __m512i widths = _mm512_maskz_set1_epi32(lanes, static_cast<int>(width));
-    const uint64_t end = uint64_t{top - s.h[0]} + width;  // past every window of the block
-    __m512i counts = _mm512_setzero_si512();
-    std::size_t next = s.below;
-    for (; next + kChunk <= size; next += kChunk) {
-#pragma GCC unroll 16
-      for (std::size_t i = 0; i < kChunk; ++i)
-        counts = windowed(counts, members[next + i], bounds, widths, ones);
-      if (members[next + kChunk - 1] >= end) break;
-    }
-    if (next + kChunk > size) {
-      for (; next < size && members[next] < end; ++next)
-        counts = windowed(counts, members[next], bounds, widths, ones);
-    }
-    totals = _mm512_add_epi64(totals, _mm512_add_epi64(_mm512_and_si512(counts, low_halves),
-                                                       _mm512_srli_epi64(counts, 32)));
+    // Past every window of the block; exact in 64 bits.
+    const uint64_t end = uint64_t{top - s.h[0]} + width;
+    const __m512i counts =
+        block_counts(members, size, s.below, end, InWindow{bounds, widths, ones});
+    totals = add_counts(totals, counts, low_halves);
     if (s.done()) return;
     const uint32_t next_smallest = top - s.h[-1];
     const __m512i next_bound = _mm512_set1_epi32(static_cast<int>(next_smallest));
@@ -150,7 +159,7 @@ struct WindowPass {
 // The bounds [first, last) in two streams, the smaller bounds and the larger, each with its
 // own start, their blocks taken in turn: a block's start waits on the block before it in its
 // own stream only, so one stream's blocks run while the other's wait (1.4x faster than one
-// stream).
+// stream on an Intel Xeon).
 template <class Pass>
 [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline void in_two_streams(
     Pass& pass, std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
@@ -192,6 +201,9 @@ template <class Pass>
                                                                    const uint32_t* first,
                                                                    const uint32_t* last,
                                                                    uint32_t top, uint32_t width) {
+  // The wrapped compare of InWindow and each block's end need every window to end by 2^32.
+  assert(first == last || uint64_t{static_cast<uint32_t>(top - *first)} + width <= uint64_t{1}
+                                                                                       << 32);
   WindowPass pass{sorted.data(),
                   sorted.size(),
                   top,

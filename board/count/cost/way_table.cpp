@@ -1,10 +1,13 @@
 // The table of the sparse count's ways. Each row: name, usable on a board, set-up cost, cost
-// per marked line, and the count (a member of SparseCount, sparse_count.hpp, which says how
-// each way counts). Costs are in the cost model's units (cost_units.hpp).
-#include "board/count/ways.hpp"
+// per marked line, and the count (ways/line_sums.hpp; the file that says how the way counts
+// is named above its row). Costs are in the cost model's units (cost_units.hpp).
+#include "board/count/cost/way_table.hpp"
 
-#include "board/count/cost_units.hpp"
-#include "board/count/sparse_count.hpp"
+#include <cassert>
+
+#include "board/count/cost/cost_units.hpp"
+#include "board/count/ways/line_sums.hpp"
+#include "board/count/ways/residue_counts.hpp"
 
 namespace freecells {
 
@@ -33,7 +36,7 @@ constexpr int64_t kRowMergeFixed = 32 * kSearch;
 
 // Each column has up to 24 runs of ranks, each with about 6 searches.
 constexpr int64_t kRanksFixed = 24 * 6 * kSearch;
-// Through windows, each run makes one pass where through ranks makes three: about 4 searches.
+// Through windows, each run makes one pass where through ranks makes two: about 4 searches.
 constexpr int64_t kWindowsFixed = 24 * 4 * kSearch;
 
 // Through windows: the members of A a walk's window holds on average, |A| * m / (W - 1) for
@@ -42,48 +45,46 @@ constexpr int64_t kWindowsFixed = 24 * 4 * kSearch;
 // windows always cost more than the ranks).
 int64_t window_members(const BoardSizes& s) {
   if (s.width < 3) return 0;
-  return s.antidiagonals * SparseCount::widest_window(s.width, s.height) / (s.width - 1);
+  return s.antidiagonals * widest_window(s.width, s.height) / (s.width - 1);
 }
 constexpr int64_t kMostWindowMembers = 1024;
 
 // In tie order: windows, cells, merges, through D, through ranks, through windows, then
 // through A only where strictly cheaper.
 const WayRow<ColumnWay> kColumnWays[] = {
-    // Each column ANDs bitset windows of the free residues repeated to W + H bits
-    // (marked_lines.cpp).
+    // ways/by_windows.cpp: each column ANDs bitset windows of the free residues repeated to
+    // W + H bits.
     {ColumnWay::by_windows, "by windows", windows_fit_columns,
      [](const BoardSizes& s) { return word_cost() * (s.width + s.height) / 16; },
-     [](const BoardSizes& s) { return word_cost() * (s.height / 64 + 1); },
-     &SparseCount::columns_by_windows},
-    // Each of the column's H cells looked up in D and A.
+     [](const BoardSizes& s) { return word_cost() * (s.height / 64 + 1); }, columns_by_windows},
+    // ways/lookups.cpp: each of the column's H cells looked up in D and A.
     {ColumnWay::cell_by_cell, "by cells", always, none,
-     [](const BoardSizes& s) { return s.height * 2 * kLookup; },
-     &SparseCount::columns_cell_by_cell},
-    // The column's cells on D as ascending antidiagonal residues, merged with A; a column
-    // meets each residue of D at most once only when H <= W + 1.
+     [](const BoardSizes& s) { return s.height * 2 * kLookup; }, columns_cell_by_cell},
+    // ways/merges.cpp: the column's cells on D as ascending antidiagonal residues, merged
+    // with A; a column meets each residue of D at most once only when H <= W + 1.
     {ColumnWay::by_merges, "by merges", [](const BoardSizes& s) { return s.height <= s.width + 1; },
      none,
      [](const BoardSizes& s) {
        return (s.diagonals + s.antidiagonals) * merge_cost_per_8() / 8 + kColumnMergeFixed;
      },
-     &SparseCount::columns_by_merges},
-    // For each r in D, a walk over A (mod W - 1).
+     columns_by_merges},
+    // ways/walks.cpp: for each r in D, a walk over A (mod W - 1).
     {ColumnWay::through_diagonals, "through D", always, none,
      [](const BoardSizes& s) {
        return s.diagonals * walk(s.width - 1, s.antidiagonals, s.diagonals * (s.columns + 1),
                                  s.height > s.width + 1);
      },
-     &SparseCount::columns_through_diagonals},
-    // For r in D, a walk over A (mod W - 1), counted together in runs: a pass over D and
-    // about a lap of A's keys for the walks' starts and one for their ends.
+     columns_through_diagonals},
+    // ways/ranks.cpp: for r in D, a walk over A (mod W - 1), counted together in runs: a pass
+    // over D and about a lap of A's keys for the walks' starts and one for their ends.
     {ColumnWay::through_ranks, "through ranks", always, none,
      [](const BoardSizes& s) {
        return 2 * (s.diagonals + s.antidiagonals) * rank_cost_per_8() / 8 + kRanksFixed;
      },
-     &SparseCount::columns_through_ranks},
-    // Through ranks with each walk's unfinished lap counted as the members in one window of A's
-    // keys: one pass over D and about a lap of A's keys, plus the members of one window for
-    // each block of 16 walks, each member read with a block's walks at once.
+     columns_through_ranks},
+    // ways/ranks.cpp: through ranks with each walk's unfinished lap counted as the members in
+    // one window of A's keys: one pass over D and about a lap of A's keys, plus the members of
+    // one window for each block of 16 walks, each member read with a block's walks at once.
     {ColumnWay::through_windows, "through windows",
      [](const BoardSizes& s) { return window_members(s) <= kMostWindowMembers; }, none,
      [](const BoardSizes& s) {
@@ -91,38 +92,39 @@ const WayRow<ColumnWay> kColumnWays[] = {
                   window_cost_per_8() / 8 +
               kWindowsFixed;
      },
-     &SparseCount::columns_through_windows},
-    // For each r in A, a walk over D (mod W + 1).
+     columns_through_windows},
+    // ways/walks.cpp: for each r in A, a walk over D (mod W + 1).
     {ColumnWay::through_antidiagonals, "through A", always, none,
      [](const BoardSizes& s) {
        return s.antidiagonals *
               walk(s.width + 1, s.diagonals, s.antidiagonals * s.columns, s.height > s.width - 1);
      },
-     &SparseCount::columns_through_antidiagonals},
+     columns_through_antidiagonals},
 };
 
 // In tie order: windows, cells, merges, residues.
 const WayRow<RowWay> kRowWays[] = {
-    // Each row ANDs bitset windows of the free columns and residues (row_windows.hpp).
+    // ways/by_windows.cpp: each row ANDs bitset windows of the free columns and residues
+    // (row_windows.hpp).
     {RowWay::by_windows, "by windows", windows_fit_rows,
      [](const BoardSizes& s) { return word_cost() * s.width / 16; },
-     [](const BoardSizes& s) { return word_cost() * (s.width / 64 + 1); },
-     &SparseCount::rows_by_windows},
-    // Each of the row's W cells looked up in C, D and A.
+     [](const BoardSizes& s) { return word_cost() * (s.width / 64 + 1); }, rows_by_windows},
+    // ways/lookups.cpp: each of the row's W cells looked up in C, D and A.
     {RowWay::cell_by_cell, "by cells", always, none,
-     [](const BoardSizes& s) { return s.width * 3 * kLookup; }, &SparseCount::rows_cell_by_cell},
-    // The row's cells on D and on A as ascending lists, merged with C and each other: three
-    // pairs of lists.
+     [](const BoardSizes& s) { return s.width * 3 * kLookup; }, rows_cell_by_cell},
+    // ways/merges.cpp: the row's cells on D and on A as ascending lists, merged with C and
+    // each other: three pairs of lists.
     {RowWay::by_merges, "by merges", always, none,
      [](const BoardSizes& s) {
        return 2 * (s.diagonals + s.antidiagonals + s.columns) * merge_cost_per_8() / 8 +
               kRowMergeFixed;
      },
-     &SparseCount::rows_by_merges},
-    // The row's cells on D and on A (one or two each), looked up in C and each other.
+     rows_by_merges},
+    // ways/lookups.cpp: the row's cells on D and on A (one or two each), looked up in C and
+    // each other.
     {RowWay::by_residues, "by residues", always, none,
      [](const BoardSizes& s) { return (s.diagonals + 2 * s.antidiagonals) * 2 * kLookup; },
-     &SparseCount::rows_by_residues},
+     rows_by_residues},
 };
 
 template <class Way>
@@ -130,7 +132,8 @@ const WayRow<Way>& find(std::span<const WayRow<Way>> table, Way way) {
   for (const WayRow<Way>& row : table) {
     if (row.way == way) return row;
   }
-  return table.front();  // every way has a row (tests/board_shapes_test.cpp)
+  assert(false && "every way has a row (tests/ways_test.cpp)");
+  return table.front();
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-// The parts of the merges that every copy shares (sorted_merge.cpp and its vector copies,
-// sorted_merge_*.cpp): the merge of two cut lists, and the sinks that take what it finds.
-// Internal to the merges.
+// What the merge copies share (sorted_merge.cpp and the vector copies, sorted_merge_*.cpp):
+// the merge of two cut lists, the sinks that take what it finds, each vector copy's
+// instruction sets and its entry points. Internal to the merges.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
-#include "board/count/sorted_merge.hpp"
+#include "board/count/kernels/sorted_merge.hpp"
 
 namespace freecells::sorted_merge {
 
@@ -50,11 +50,16 @@ struct KeepingSink {
   SharedValues shared;
 };
 
-// The vector copies, each compiled for its own instruction sets (cpu_features.hpp); call
-// only where the processor has them.
+// The vector copies, each compiled for its own instruction sets; call only where the processor
+// has them. GCC turns AVX512DQ on with VP2INTERSECT, so that copy may hold DQ instructions
+// (kmovb) and names it.
+#define FREECELLS_MERGE_VP2INTERSECT "avx512f,avx512dq,avx512vp2intersect,popcnt"
+#define FREECELLS_MERGE_AVX2 "avx2,popcnt"
+#if FREECELLS_VECTOR_COPIES
 void merge_by_pair_intersection(const Merge& merge, Sink& sink);
 void merge_by_pair_intersection(const Merge& merge, KeepingSink& sink);
 void merge_by_rotated_compares(const Merge& merge, Sink& sink);
 void merge_by_rotated_compares(const Merge& merge, KeepingSink& sink);
+#endif
 
 }  // namespace freecells::sorted_merge

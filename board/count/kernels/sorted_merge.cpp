@@ -1,0 +1,100 @@
+// count_shared: the portable merge, the table of copies, and the front that cuts both lists to
+// their common range and merges them by the chosen copy.
+#include "board/count/kernels/sorted_merge.hpp"
+
+#include <algorithm>
+
+#include "board/count/kernels/merge_copies.hpp"
+
+namespace freecells {
+
+namespace sorted_merge {
+
+namespace {
+
+// The portable merge, one value a step, branch-free but for what the sink keeps: each step
+// moves past the smaller value, or past both when they agree.
+template <class AnySink>
+void portable_merge(const Merge& merge, AnySink& sink) {
+  const uint32_t *a = merge.a, *a_end = merge.a + merge.n;
+  const uint32_t *b = merge.b, *b_end = merge.b + merge.m;
+  while (a != a_end && b != b_end) {
+    const uint32_t x = *a + merge.delta, y = *b;
+    sink.one(*a, x == y);
+    a += x <= y;
+    b += y <= x;
+  }
+}
+
+// The copies, fastest first, priced for every 8 values they pass in the cost model's units
+// (cost_units.hpp). freecells_micro's BM_SortedMerge measures about 0.1 ns a value with
+// VP2INTERSECT on an AMD EPYC, against about 0.2 ns a unit for the windows' words there. On
+// an Intel Xeon without VP2INTERSECT the AVX2 copy takes 0.4 ns a value (the sums of ranks,
+// priced 3, take 0.43 ns), and the portable merge 4-5 ns, which is thus never chosen.
+const CopyRow<Entry> kCopies[] = {
+#if FREECELLS_VECTOR_COPIES
+    {{merge_by_pair_intersection, merge_by_pair_intersection},
+     "AVX-512 VP2INTERSECT",
+     FREECELLS_MERGE_VP2INTERSECT,
+     3},
+    {{merge_by_rotated_compares, merge_by_rotated_compares}, "AVX2", FREECELLS_MERGE_AVX2, 3},
+#endif
+    {{portable_merge<Sink>, portable_merge<KeepingSink>}, "portable", "", 80},
+};
+
+// Cuts a list to its values in [lo, hi], for lo and hi between its first and last values
+// (where stored values and values rise together, so lo - offset is where lo would be stored).
+void cut(ShiftedList& list, uint32_t lo, uint32_t hi) {
+  const uint32_t* first = list.stored;
+  const uint32_t* last = list.stored + list.size;
+  if (*first + list.offset < lo) first = std::lower_bound(first, last, lo - list.offset);
+  if (last[-1] + list.offset > hi) last = std::upper_bound(first, last, hi - list.offset);
+  list = {first, static_cast<std::size_t>(last - first), list.offset};
+}
+
+// Cuts both lists to the range of values they share; false, leaving them as they were, when
+// they share no range.
+bool cut_to_common_range(ShiftedList& a, ShiftedList& b) {
+  if (a.size == 0 || b.size == 0) return false;
+  const uint32_t lo = std::max(a.stored[0] + a.offset, b.stored[0] + b.offset);
+  const uint32_t hi = std::min(a.stored[a.size - 1] + a.offset, b.stored[b.size - 1] + b.offset);
+  if (lo > hi) return false;
+  cut(a, lo, hi);
+  cut(b, lo, hi);
+  return true;
+}
+
+}  // namespace
+
+std::span<const CopyRow<Entry>> copies() { return kCopies; }
+
+const CopyRow<Entry>& fastest() {
+  static const CopyRow<Entry>& row = fastest_available(copies());
+  return row;
+}
+
+SharedValues count(const CopyRow<Entry>& copy, ShiftedList a, ShiftedList b) {
+  if (!cut_to_common_range(a, b)) return {};
+  Sink sink;
+  copy.entry.count(Merge{a.stored, a.size, b.stored, b.size, a.offset - b.offset}, sink);
+  return sink.shared;
+}
+
+SharedValues count(const CopyRow<Entry>& copy, ShiftedList a, ShiftedList b, KeepValue keep) {
+  if (!cut_to_common_range(a, b)) return {};
+  KeepingSink sink{keep, a.offset, {}};
+  copy.entry.count_keeping(Merge{a.stored, a.size, b.stored, b.size, a.offset - b.offset}, sink);
+  return sink.shared;
+}
+
+}  // namespace sorted_merge
+
+SharedValues count_shared(ShiftedList a, ShiftedList b) {
+  return sorted_merge::count(sorted_merge::fastest(), a, b);
+}
+
+SharedValues count_shared(ShiftedList a, ShiftedList b, KeepValue keep) {
+  return sorted_merge::count(sorted_merge::fastest(), a, b, keep);
+}
+
+}  // namespace freecells

@@ -1,0 +1,40 @@
+// The ways of the sparse count (sparse_count.hpp), one function each: the sum over the marked
+// columns of |U in column x|, or over the marked rows of |U in row y, off C|. Each builds what
+// only it needs first. The cost model's table (cost/way_table.cpp) holds one row for each,
+// with its cost and where it is usable; every way gives the same count.
+//
+// Tested: tests/board_test.cpp and tests/board_shapes_test.cpp run every usable way on every
+// shape of the shape table, under its name, against the references; fuzz/board_fuzz.cpp.
+#pragma once
+
+#include <cstdint>
+
+namespace freecells {
+
+class SparseCount;
+
+// by_windows.cpp: each line an AND of bitset windows and a popcount.
+int64_t columns_by_windows(SparseCount& sparse);
+int64_t rows_by_windows(SparseCount& sparse);
+
+// lookups.cpp: each cell, or each residue met, looked up in the sets.
+int64_t columns_cell_by_cell(SparseCount& sparse);
+int64_t rows_cell_by_cell(SparseCount& sparse);
+int64_t rows_by_residues(SparseCount& sparse);
+
+// walks.cpp: for each residue of one set, a walk over the other.
+int64_t columns_through_diagonals(SparseCount& sparse);
+int64_t columns_through_antidiagonals(SparseCount& sparse);
+
+// ranks.cpp: the walks over A of a column counted together, in monotone passes.
+int64_t columns_through_ranks(SparseCount& sparse);
+int64_t columns_through_windows(SparseCount& sparse);
+// The widest window through windows counts on a W x H board (W >= 3), which the cost model
+// prices.
+int64_t widest_window(int64_t width, int64_t height);
+
+// merges.cpp: the line's cells on D and A as ascending lists, merged.
+int64_t columns_by_merges(SparseCount& sparse);
+int64_t rows_by_merges(SparseCount& sparse);
+
+}  // namespace freecells
