@@ -51,7 +51,7 @@ int64_t merge_cost_per_8() { return sorted_merge::fastest().price; }
 int64_t rank_cost_per_8() { return rank_sums::fastest().price; }
 // A pass of window counts makes one more operation a member than a pass of ranks:
 // freecells_micro's BM_SumOfWindowCounts takes 1.35x BM_SumOfRanks's time with AVX-512 and
-// 1.5x with the portable copy.
+// 1.5x with the portable copy on an Intel Xeon.
 int64_t window_cost_per_8() { return rank_sums::fastest().price * 3 / 2; }
 
 CountCosts estimate_costs(const Marks& marks) {

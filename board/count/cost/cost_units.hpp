@@ -3,13 +3,13 @@
 //
 // Units are rough machine steps of the sparse count: a set look-up costs kLookup and a binary
 // search (a walk longer than one step, without tables) kSearch. A bitset word of the row
-// sweep or the marked lines (three windows, an AND and a popcount) costs word_cost(): 4 with
-// the portable word loop, 1 with the vector one (word_loops.hpp), which does 8 words a step.
-// A merge costs merge_cost_per_8() for every 8 values it passes, by the copy in use
-// (sorted_merge.hpp), a pass of ranks rank_cost_per_8() for every 8 bounds and members
-// (rank_sums.hpp), and a pass of window counts window_cost_per_8(). bench/calibrate
-// (freecells_methods on a range of shapes) prints each method's time per unit, from which these
-// were set; bench/results.md keeps the history.
+// sweep or the ways by windows (three windows, an AND and a popcount) costs word_cost(): 4
+// with the portable word loop, 1 with the vector one (kernels/word_loops.hpp), which does 8
+// words a step. A merge costs merge_cost_per_8() for every 8 values it passes, by the copy in
+// use (kernels/sorted_merge.hpp), a pass of ranks rank_cost_per_8() for every 8 bounds and
+// members (kernels/rank_sums.hpp), and a pass of window counts window_cost_per_8(). Each copy's
+// price is in its module's table of copies. bench/calibrate (freecells_methods on a range of
+// shapes) prints each method's time per unit, from which these were set.
 #pragma once
 
 #include <cstdint>

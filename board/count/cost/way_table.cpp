@@ -29,8 +29,8 @@ bool windows_fit_columns(const BoardSizes& s) {
 bool windows_fit_rows(const BoardSizes& s) { return s.width <= kWindowsMaxSide; }
 
 // Line merges carry a fixed cost each (the searches that cut the lists to common ranges, calls,
-// the lists' ends), set on 2147483647 x 2147483647 boards with K = 30 to 3000, merges forced
-// on and off, so that look-ups stay chosen up to about K = 100.
+// the lists' ends), so that on the largest boards look-ups stay chosen up to about K = 100,
+// where they are faster (docs/history.md says how these were set).
 constexpr int64_t kColumnMergeFixed = 8 * kSearch;
 constexpr int64_t kRowMergeFixed = 32 * kSearch;
 
