@@ -25,6 +25,26 @@ std::string describe(const Expected& e) {
          std::to_string(e.pieces);
 }
 
+// The name of a whitespace byte, or null.
+const char* whitespace_name(int byte) {
+  switch (byte) {
+    case ' ':
+      return "a space";
+    case '\t':
+      return "a tab";
+    case '\n':
+      return "a line feed";
+    case '\v':
+      return "a vertical tab";
+    case '\f':
+      return "a form feed";
+    case '\r':
+      return "a carriage return";
+    default:
+      return nullptr;
+  }
+}
+
 std::string found(const IntReader& reader, ReadStatus status) {
   switch (status) {
     case ReadStatus::end_of_input:
@@ -40,23 +60,9 @@ std::string found(const IntReader& reader, ReadStatus status) {
   const int byte = reader.error_byte();
   if (byte < 0) return "a sign without digits at the end of input";
   if (byte > 0x20 && byte < 0x7f) return std::string("'") + static_cast<char>(byte) + "'";
-  // Whitespace is only found after a lone sign.
-  switch (byte) {
-    case ' ':
-      return "a space";
-    case '\t':
-      return "a tab";
-    case '\n':
-      return "a line feed";
-    case '\v':
-      return "a vertical tab";
-    case '\f':
-      return "a form feed";
-    case '\r':
-      return "a carriage return";
-    default:
-      break;
-  }
+  // Whitespace is only found after a lone sign: the sign is the fault.
+  const char* const space = whitespace_name(byte);
+  if (space != nullptr) return std::string("a sign without digits, followed by ") + space;
   char hex[8];
   const auto end = std::to_chars(hex, hex + sizeof hex, byte, 16).ptr;
   return "byte 0x" + std::string(byte < 16 ? "0" : "") + std::string(hex, end);

@@ -56,7 +56,8 @@ TEST(Program, CaseStreams) {
       {"letter", "3 3 0\n4 4 1 x 1 0 0 0", "10\n", 1,
        "freecells: stdin:2:7: case 2: expected x of position 1 of 1, found 'x' (byte 12)\n"},
       {"lone sign", "3 3 -\n", "", 1,
-       "freecells: stdin:1:6: case 1: expected header K, found a line feed (byte 5)\n"},
+       "freecells: stdin:1:6: case 1: expected header K, found a sign without digits, followed by "
+       "a line feed (byte 5)\n"},
       {"decimal point", "3.0 3 0", "", 1,
        "freecells: stdin:1:2: case 1: expected header H, found '.' (byte 1)\n"},
       // ':' follows '9' and DEL follows '~': the edges of the digit and printable ranges.
@@ -69,7 +70,8 @@ TEST(Program, CaseStreams) {
       {"the first byte with two hex digits", "3 3 0 \x10 0", "10\n", 1,
        "freecells: stdin:1:7: case 2: expected header W, found byte 0x10 (byte 6)\n"},
       {"a sign before a space", "3 3 0 3 3 - 1", "10\n", 1,
-       "freecells: stdin:1:12: case 2: expected header K, found a space (byte 11)\n"},
+       "freecells: stdin:1:12: case 2: expected header K, found a sign without digits, followed "
+       "by a space (byte 11)\n"},
       {"too large", "3 3 0 2147483648 1 0", "10\n", 1,
        "freecells: stdin:1:7: case 2: expected header W, found 2147483648 (outside "
        "-2147483648..2147483647) (byte 6)\n"},
@@ -77,7 +79,8 @@ TEST(Program, CaseStreams) {
        "freecells: stdin:3:1: case 2: expected x of position 1 of 1, found end of input (no "
        "terminating 0 0 0) (byte 14)\n"},
       {"a sign before a tab", "3 3 0\n1 1\t+\t", "10\n", 1,
-       "freecells: stdin:2:6: case 2: expected header K, found a tab (byte 11)\n"},
+       "freecells: stdin:2:6: case 2: expected header K, found a sign without digits, followed by "
+       "a tab (byte 11)\n"},
       {"the most negative number and one below it", "-2147483648 1 0 -2147483649 1 0", "1\n", 1,
        "freecells: stdin:1:17: case 2: expected header W, found -2147483649 (outside "
        "-2147483648..2147483647) (byte 16)\n"},

@@ -1,8 +1,9 @@
 #!/bin/sh
 # What a user or a packager meets outside the program's own behaviour, one check per call:
 #   example BINARY SOURCE_DIR     the shipped example gives its expected lines
-#   man PAGE                      the man page renders without a single warning
-#   install BUILD_DIR SOURCE_DIR  the install rules stage a program that runs the example
+#   man PAGE                      the man page renders without a single warning, in UTF-8 and ASCII
+#   install BUILD_DIR SOURCE_DIR  the install rules stage a program that runs the example, and
+#                                 the README's removal leaves nothing of it
 set -eu
 check=$1
 shift
@@ -15,11 +16,14 @@ example)
   ;;
 man)
   command -v groff >/dev/null || { echo "groff is not installed" >&2; exit 1; }
-  warnings=$(groff -man -ww -z "$1" 2>&1)
-  if [ -n "$warnings" ]; then
-    echo "$warnings" >&2
-    exit 1
-  fi
+  # As man renders it in a UTF-8 locale and in the C locale (plain ASCII).
+  for device in utf8 ascii; do
+    warnings=$(LC_ALL=C groff -man -ww -z -T"$device" "$1" 2>&1)
+    if [ -n "$warnings" ]; then
+      echo "-T$device: $warnings" >&2
+      exit 1
+    fi
+  done
   ;;
 install)
   stage=$(mktemp -d)
@@ -28,8 +32,15 @@ install)
   test -f "$stage/share/man/man1/freecells.1.gz"
   test -f "$stage/share/doc/freecells/copyright"
   test -f "$stage/share/doc/freecells/changelog.gz"
-  "$stage/bin/freecells" <"$2/examples/cases.txt" >"$stage/out"
-  cmp "$stage/out" "$2/examples/cases.expected"
+  "$stage/bin/freecells" <"$2/examples/cases.txt" | cmp - "$2/examples/cases.expected"
+  # The README's removal: the files the manifest lists, then the one directory of our own.
+  xargs -d '\n' rm -f -- <"$1/install_manifest.txt"
+  rmdir "$stage/share/doc/freecells"
+  left=$(find "$stage" -type f -o -name '*freecells*')
+  if [ -n "$left" ]; then
+    echo "left after removal: $left" >&2
+    exit 1
+  fi
   ;;
 *)
   echo "unknown check: $check" >&2

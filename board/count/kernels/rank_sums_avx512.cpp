@@ -57,9 +57,11 @@ struct InWindow {
 
 // The lane counts of one block: members from `next` compared by `count_member`, in chunks,
 // until a chunk ends at or past `end` (the members from there on add nothing to the block).
-template <class CountMember>
+// `end` is 32 bits wide for the ranks (the largest bound) and 64 for the windows (the largest
+// bound plus the width, up to 2^32), so that the ranks' compares stay 32-bit.
+template <class End, class CountMember>
 [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i block_counts(
-    const uint32_t* members, std::size_t size, std::size_t next, uint64_t end,
+    const uint32_t* members, std::size_t size, std::size_t next, End end,
     const CountMember& count_member) {
   constexpr std::size_t kChunk = 4;
   __m512i counts = _mm512_setzero_si512();
