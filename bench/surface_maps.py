@@ -66,8 +66,22 @@ e
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
 
+def header():
+    """The file's opening: what wrote it, when, and on which processor."""
+    model = "unknown processor"
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("model name"):
+            model = line.split(":", 1)[1].strip()
+            break
+    date = subprocess.run(["date", "-u", "+%Y-%m-%d"], capture_output=True, text=True).stdout.strip()
+    print("# The cost surface\n")
+    print(f"Produced by `bench/run` (through `bench/surface`) on {date}, {model}; not edited by hand.")
+    print("Each map is one K: every board W x H timed against the largest square at the same K.\n")
+
+
 def main():
     worst_overall = []
+    header()
     for path in sys.argv[1:]:
         rows, retimed = read(path)
         k = rows[0][2]

@@ -1,5 +1,5 @@
 // The vector merge, for the copies in sorted_merge_*.cpp. The including file defines
-// FREECELLS_COPY_TARGET, its own instruction sets (cpu_features.hpp), and every function here
+// FREECELLS_COPY_TARGET, its own instruction sets (merge_copies.hpp), and every function here
 // is compiled for exactly those; everything is in an anonymous namespace, so no copy's code
 // is shared with another's.
 #pragma once
