@@ -48,6 +48,13 @@ class Board {
   // The number of free cells plus one.
   int64_t result() { return (one_word_ ? word_.free_cells() : sets_.free_cells()) + 1; }
 
+  // Part `part` of `parts` of the result, 0 <= part < parts (count/parts.hpp): the parts add
+  // up to result() on any processor. A one-word board goes whole to part 0.
+  int64_t result_part(int64_t part, int64_t parts) {
+    if (one_word_) return part == 0 ? result() : 0;
+    return sets_.free_cells_part(part, parts) + (part == 0);
+  }
+
  private:
   uint64_t columns_ = 0;   // max(W, 0)
   uint64_t rows_ = 0;      // max(H, 0)

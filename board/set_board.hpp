@@ -14,6 +14,7 @@
 
 #include "board/bits.hpp"
 #include "board/count/count.hpp"
+#include "board/count/parts.hpp"
 #include "board/marks.hpp"
 #include "board/residue.hpp"
 
@@ -43,6 +44,11 @@ class SetBoard {
 
   // The number of free cells, by the cheapest method.
   int64_t free_cells() { return count_free(marks(), scratch_); }
+
+  // Part `part` of `parts` of the free cells (count/parts.hpp).
+  int64_t free_cells_part(int64_t part, int64_t parts) {
+    return count_part(marks(), scratch_, part, parts);
+  }
 
  private:
   [[gnu::noinline]] void mark_through_sets(int32_t x, int32_t y);

@@ -40,7 +40,7 @@ struct CountCosts {
   int64_t sparse_sets = kUnusable;
   SparseWays ways;
 };
-CountCosts estimate_costs(const Marks& marks);
+CountCosts estimate_costs(const Marks& marks, const Prices& prices = Prices::of_this_processor());
 
 // The number of cells of the board that no piece marks, by the cheapest method
 // (count_free.cpp).
@@ -51,9 +51,21 @@ int64_t count_free(const Marks& marks, CountScratch& scratch);
 // count.
 int64_t settled_count(const Marks& marks);
 
+// What a method counts: the whole board by default, or one part's share of it, for a case
+// counted in parts (parts.hpp). The row sweep takes the free cells of the unmarked rows y in
+// [rows_from + 1, rows_to + 1); the sparse count takes |U| where unmarked_cells is set, less
+// the parts of the marked columns x with x - 1 in [columns_from, columns_to) and of the
+// marked rows y with y - 1 in [rows_from, rows_to).
+struct LineShare {
+  uint64_t columns_from = 0, columns_to = UINT64_MAX;
+  uint64_t rows_from = 0, rows_to = UINT64_MAX;
+  bool unmarked_cells = true;
+};
+
 // The methods on their own, for boards that settled_count leaves to them (row_sweep.cpp,
 // ways/sparse_count.cpp with the ways of cost/way_table.hpp).
-int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch);
-int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch);
+int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch, const LineShare& share = {});
+int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch,
+                             const LineShare& share = {});
 
 }  // namespace freecells

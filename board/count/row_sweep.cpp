@@ -6,6 +6,7 @@
 //
 // Tested: forced on every board where its cost is small, in tests/board_test.cpp and
 // tests/board_shapes_test.cpp (widths around multiples of 64, one to three rows).
+#include <algorithm>
 #include <cassert>
 
 #include "board/count/count.hpp"
@@ -14,16 +15,21 @@
 namespace freecells {
 
 // Kept out of line: inlined into the case loop, its word loop compiles to slower code.
-[[gnu::noinline]] int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch) {
+[[gnu::noinline]] int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch,
+                                             const LineShare& share) {
   const int64_t w = marks.width;
-  const int64_t h = marks.height;
   assert(settled_count(marks) < 0);  // some row is free, and the board has residue sets
+  // The share's rows, within 1..H.
+  const auto first = static_cast<int64_t>(std::min<uint64_t>(share.rows_from, INT64_MAX)) + 1;
+  const int64_t last = std::min<int64_t>(
+      marks.height, static_cast<int64_t>(std::min<uint64_t>(share.rows_to, INT64_MAX)));
+  if (first > last) return 0;
   const RowWindows rows(marks, scratch.row_windows);
   int64_t free = 0;
   // Both residues at x = 1 move by one per row: tracked here without a division a row.
-  int64_t diagonal_start = rows.diagonal_start(1);
-  int64_t antidiagonal_start = rows.antidiagonal_start(1);
-  for (int64_t y = 1; y <= h; ++y) {
+  int64_t diagonal_start = rows.diagonal_start(first);
+  int64_t antidiagonal_start = rows.antidiagonal_start(first);
+  for (int64_t y = first; y <= last; ++y) {
     if (!marks.rows.contains(static_cast<uint32_t>(y - 1))) {
       free += rows.free_in_row(diagonal_start, antidiagonal_start);
     }

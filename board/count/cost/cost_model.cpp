@@ -23,7 +23,7 @@ constexpr int64_t kSweepMaxWidth = int64_t{1} << 24;
 int64_t sweep_cost(const BoardSizes& s) {
   if (s.width > kSweepMaxWidth) return kUnusable;
   const int64_t free_rows = s.height - s.rows;
-  return s.height * kLookup + word_cost() * (free_rows * (s.width / 64 + 1) + s.width / 8);
+  return s.height * kLookup + s.prices.word * (free_rows * (s.width / 64 + 1) + s.width / 8);
 }
 
 // Picks the ways and returns the sparse count's cost: reading the residue sets, each way's
@@ -45,19 +45,34 @@ int64_t plan_sparse(const BoardSizes& sizes, SparseWays& ways) {
 
 }  // namespace
 
-// The prices of the copies in use: each module's table of copies holds them.
-int64_t word_cost() { return word_loops::fastest().price; }
-int64_t merge_cost_per_8() { return sorted_merge::fastest().price; }
-int64_t rank_cost_per_8() { return rank_sums::fastest().price; }
-// A pass of window counts makes one more operation a member than a pass of ranks:
-// freecells_micro's BM_SumOfWindowCounts takes 1.35x BM_SumOfRanks's time with AVX-512 and
-// 1.5x with the portable copy on an Intel Xeon.
-int64_t window_cost_per_8() { return rank_sums::fastest().price * 3 / 2; }
+namespace {
 
-CountCosts estimate_costs(const Marks& marks) {
+// Each module's table of copies holds its copies' prices. A pass of window counts makes one
+// more operation a member than a pass of ranks: freecells_micro's BM_SumOfWindowCounts takes
+// 1.35x BM_SumOfRanks's time with AVX-512 and 1.5x with the portable copy on an Intel Xeon.
+constexpr Prices prices_of(int64_t word, int64_t merge_per_8, int64_t rank_per_8) {
+  return {word, merge_per_8, rank_per_8, rank_per_8 * 3 / 2};
+}
+
+}  // namespace
+
+const Prices& Prices::of_this_processor() {
+  static const Prices prices = prices_of(word_loops::fastest().price,
+                                         sorted_merge::fastest().price, rank_sums::fastest().price);
+  return prices;
+}
+
+// The x86-64 tables' fastest rows, written out so that a build without the vector rows (another
+// architecture) plans alike (tests/ways_test.cpp checks them against the tables).
+const Prices& Prices::reference() {
+  static constexpr Prices prices = prices_of(1, 3, 3);
+  return prices;
+}
+
+CountCosts estimate_costs(const Marks& marks, const Prices& prices) {
   CountCosts costs;
   // The set sizes once: each is a popcount over its words where the set is a bitset.
-  const BoardSizes sizes = BoardSizes::of(marks);
+  const BoardSizes sizes = BoardSizes::of(marks, prices);
   costs.sparse_sets = plan_sparse(sizes, costs.ways);
   costs.row_sweep = sweep_cost(sizes);
   return costs;

@@ -3,12 +3,12 @@
 //
 // Units are rough machine steps of the sparse count: a set look-up costs kLookup and a binary
 // search (a walk longer than one step, without tables) kSearch. A bitset word of the row
-// sweep or the ways by windows (three windows, an AND and a popcount) costs word_cost(): 4
+// sweep or the ways by windows (three windows, an AND and a popcount) costs Prices::word: 4
 // with the portable word loop, 1 with the vector one (kernels/word_loops.hpp), which does 8
-// words a step. A merge costs merge_cost_per_8() for every 8 values it passes, by the copy in
-// use (kernels/sorted_merge.hpp), a pass of ranks rank_cost_per_8() for every 8 bounds and
-// members (kernels/rank_sums.hpp), and a pass of window counts window_cost_per_8(). Each copy's
-// price is in its module's table of copies. bench/calibrate (freecells_methods on a range of
+// words a step. A merge costs Prices::merge_per_8 for every 8 values it passes, by the copy
+// in use (kernels/sorted_merge.hpp), a pass of ranks Prices::rank_per_8 for every 8 bounds and
+// members (kernels/rank_sums.hpp), and a pass of window counts Prices::window_per_8. Each
+// copy's price is in its module's table of copies. bench/calibrate (freecells_methods on a range of
 // shapes) prints each method's time per unit, from which these were set.
 #pragma once
 
@@ -23,9 +23,18 @@ constexpr int64_t kSearch = 72;
 // The bitset windows need a side of at most this many cells (their bitsets are a few MB).
 constexpr int64_t kWindowsMaxSide = int64_t{1} << 24;
 
-int64_t word_cost();
-int64_t merge_cost_per_8();
-int64_t rank_cost_per_8();
-int64_t window_cost_per_8();
+// The prices of the loops with copies, in the units above (cost_model.cpp).
+struct Prices {
+  int64_t word;          // a bitset word
+  int64_t merge_per_8;   // 8 values merged
+  int64_t rank_per_8;    // 8 bounds and members passed by the sums of ranks
+  int64_t window_per_8;  // the same by the sums of window counts
+
+  // The prices of the copies this processor runs: what the cost model picks by.
+  static const Prices& of_this_processor();
+  // The prices of each table's fastest copy, whatever the processor has: for plans that must
+  // be the same on every processor (a case counted in parts on several hosts).
+  static const Prices& reference();
+};
 
 }  // namespace freecells

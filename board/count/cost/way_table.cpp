@@ -55,8 +55,8 @@ const WayRow<ColumnWay> kColumnWays[] = {
     // ways/by_windows.cpp: each column ANDs bitset windows of the free residues repeated to
     // W + H bits.
     {ColumnWay::by_windows, "by windows", windows_fit_columns,
-     [](const BoardSizes& s) { return word_cost() * (s.width + s.height) / 16; },
-     [](const BoardSizes& s) { return word_cost() * (s.height / 64 + 1); }, columns_by_windows},
+     [](const BoardSizes& s) { return s.prices.word * (s.width + s.height) / 16; },
+     [](const BoardSizes& s) { return s.prices.word * (s.height / 64 + 1); }, columns_by_windows},
     // ways/lookups.cpp: each of the column's H cells looked up in D and A.
     {ColumnWay::cell_by_cell, "by cells", always, none,
      [](const BoardSizes& s) { return s.height * 2 * kLookup; }, columns_cell_by_cell},
@@ -65,7 +65,7 @@ const WayRow<ColumnWay> kColumnWays[] = {
     {ColumnWay::by_merges, "by merges", [](const BoardSizes& s) { return s.height <= s.width + 1; },
      none,
      [](const BoardSizes& s) {
-       return (s.diagonals + s.antidiagonals) * merge_cost_per_8() / 8 + kColumnMergeFixed;
+       return (s.diagonals + s.antidiagonals) * s.prices.merge_per_8 / 8 + kColumnMergeFixed;
      },
      columns_by_merges},
     // ways/walks.cpp: for each r in D, a walk over A (mod W - 1).
@@ -79,7 +79,7 @@ const WayRow<ColumnWay> kColumnWays[] = {
     // over D and about a lap of A's keys for the walks' starts and one for their ends.
     {ColumnWay::through_ranks, "through ranks", always, none,
      [](const BoardSizes& s) {
-       return 2 * (s.diagonals + s.antidiagonals) * rank_cost_per_8() / 8 + kRanksFixed;
+       return 2 * (s.diagonals + s.antidiagonals) * s.prices.rank_per_8 / 8 + kRanksFixed;
      },
      columns_through_ranks},
     // ways/ranks.cpp: through ranks with each walk's unfinished lap counted as the members in
@@ -89,7 +89,7 @@ const WayRow<ColumnWay> kColumnWays[] = {
      [](const BoardSizes& s) { return window_members(s) <= kMostWindowMembers; }, none,
      [](const BoardSizes& s) {
        return (s.diagonals + s.antidiagonals + s.diagonals * window_members(s) / 16) *
-                  window_cost_per_8() / 8 +
+                  s.prices.window_per_8 / 8 +
               kWindowsFixed;
      },
      columns_through_windows},
@@ -107,8 +107,8 @@ const WayRow<RowWay> kRowWays[] = {
     // ways/by_windows.cpp: each row ANDs bitset windows of the free columns and residues
     // (row_windows.hpp).
     {RowWay::by_windows, "by windows", windows_fit_rows,
-     [](const BoardSizes& s) { return word_cost() * s.width / 16; },
-     [](const BoardSizes& s) { return word_cost() * (s.width / 64 + 1); }, rows_by_windows},
+     [](const BoardSizes& s) { return s.prices.word * s.width / 16; },
+     [](const BoardSizes& s) { return s.prices.word * (s.width / 64 + 1); }, rows_by_windows},
     // ways/lookups.cpp: each of the row's W cells looked up in C, D and A.
     {RowWay::cell_by_cell, "by cells", always, none,
      [](const BoardSizes& s) { return s.width * 3 * kLookup; }, rows_cell_by_cell},
@@ -116,7 +116,7 @@ const WayRow<RowWay> kRowWays[] = {
     // each other: three pairs of lists.
     {RowWay::by_merges, "by merges", always, none,
      [](const BoardSizes& s) {
-       return 2 * (s.diagonals + s.antidiagonals + s.columns) * merge_cost_per_8() / 8 +
+       return 2 * (s.diagonals + s.antidiagonals + s.columns) * s.prices.merge_per_8 / 8 +
               kRowMergeFixed;
      },
      rows_by_merges},
@@ -138,9 +138,10 @@ const WayRow<Way>& find(std::span<const WayRow<Way>> table, Way way) {
 
 }  // namespace
 
-BoardSizes BoardSizes::of(const Marks& marks) {
+BoardSizes BoardSizes::of(const Marks& marks, const Prices& prices) {
   return {marks.width,       marks.height,           marks.columns.size(),
-          marks.rows.size(), marks.diagonals.size(), marks.antidiagonals.size()};
+          marks.rows.size(), marks.diagonals.size(), marks.antidiagonals.size(),
+          prices};
 }
 
 std::span<const WayRow<ColumnWay>> column_ways() { return kColumnWays; }

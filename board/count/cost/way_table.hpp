@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 
+#include "board/count/cost/cost_units.hpp"
 #include "board/marks.hpp"
 
 namespace freecells {
@@ -35,10 +36,12 @@ struct SparseWays {
   RowWay rows = RowWay::by_residues;
 };
 
-// What the ways' costs depend on: the sides and the sizes of the four sets.
+// What the ways' costs depend on: the sides, the sizes of the four sets, and the prices of the
+// copies that would count (this processor's unless a plan asks for others).
 struct BoardSizes {
   int64_t width, height, columns, rows, diagonals, antidiagonals;
-  static BoardSizes of(const Marks& marks);
+  Prices prices = Prices::of_this_processor();
+  static BoardSizes of(const Marks& marks, const Prices& prices = Prices::of_this_processor());
 };
 
 class SparseCount;

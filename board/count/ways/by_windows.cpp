@@ -35,12 +35,9 @@ void build_along(std::vector<uint64_t>& out, std::vector<uint64_t>& base, const 
 int64_t rows_by_windows(SparseCount& sparse) {
   const Marks& marks = sparse.marks;
   const RowWindows rows(marks, sparse.scratch.row_windows);
-  int64_t free = 0;
-  marks.rows.for_each([&](uint32_t r) {
-    const int64_t y = int64_t{r} + 1;
-    free += rows.free_in_row(rows.diagonal_start(y), rows.antidiagonal_start(y));
+  return sparse.sum_over_rows([&](int64_t y) {
+    return rows.free_in_row(rows.diagonal_start(y), rows.antidiagonal_start(y));
   });
-  return free;
 }
 
 int64_t columns_by_windows(SparseCount& sparse) {
@@ -52,13 +49,10 @@ int64_t columns_by_windows(SparseCount& sparse) {
               false);
   build_along(scratch.along_diagonals, scratch.residue_base, marks.diagonals, q1, q1 + h, true);
   fill_ones(scratch.column_cells, h);  // zero past bit H, which trims a column's last word
-  int64_t free = 0;
-  marks.columns.for_each([&](uint32_t c) {
-    const int64_t x = int64_t{c} + 1;
-    free += count_in_all(scratch.column_cells, scratch.along_antidiagonals, x % q2,
-                         scratch.along_diagonals, q1 - x, words_for(h));
+  return sparse.sum_over_columns([&](int64_t x) {
+    return count_in_all(scratch.column_cells, scratch.along_antidiagonals, x % q2,
+                        scratch.along_diagonals, q1 - x, words_for(h));
   });
-  return free;
 }
 
 }  // namespace freecells

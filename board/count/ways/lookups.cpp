@@ -55,18 +55,15 @@ namespace {
 }  // namespace
 
 int64_t columns_cell_by_cell(SparseCount& sparse) {
-  return SparseCount::sum_over(sparse.marks.columns,
-                               [&](int64_t x) { return column_cell_by_cell(sparse, x); });
+  return sparse.sum_over_columns([&](int64_t x) { return column_cell_by_cell(sparse, x); });
 }
 
 int64_t rows_cell_by_cell(SparseCount& sparse) {
-  return SparseCount::sum_over(sparse.marks.rows,
-                               [&](int64_t y) { return row_cell_by_cell(sparse, y); });
+  return sparse.sum_over_rows([&](int64_t y) { return row_cell_by_cell(sparse, y); });
 }
 
 int64_t rows_by_residues(SparseCount& sparse) {
-  return SparseCount::sum_over(sparse.marks.rows,
-                               [&](int64_t y) { return row_by_residues(sparse, y); });
+  return sparse.sum_over_rows([&](int64_t y) { return row_by_residues(sparse, y); });
 }
 
 }  // namespace freecells

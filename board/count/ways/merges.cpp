@@ -113,15 +113,13 @@ int64_t columns_by_merges(SparseCount& sparse) {
   reflected.resize(sparse.d.size());
   std::transform(sparse.d.rbegin(), sparse.d.rend(), reflected.begin(),
                  [&](uint32_t r) { return static_cast<uint32_t>(sparse.q1 - r); });
-  return SparseCount::sum_over(sparse.marks.columns,
-                               [&](int64_t x) { return column_by_merges(sparse, x); });
+  return sparse.sum_over_columns([&](int64_t x) { return column_by_merges(sparse, x); });
 }
 
 int64_t rows_by_merges(SparseCount& sparse) {
   // C ascending, read as x = c + 1.
   const std::span<const uint32_t> c = sparse.marks.columns.ascending(sparse.s.column_numbers);
-  return SparseCount::sum_over(sparse.marks.rows,
-                               [&](int64_t y) { return row_by_merges(sparse, c, y); });
+  return sparse.sum_over_rows([&](int64_t y) { return row_by_merges(sparse, c, y); });
 }
 
 }  // namespace freecells

@@ -143,7 +143,7 @@ int64_t columns_through(SparseCount& sparse, LastLap last_lap) {
   split_diagonals_by_parity(sparse);
   if (last_lap == LastLap::by_window) lap_walk_keys(sparse);
   const ColumnWalks walks(sparse, last_lap);
-  return SparseCount::sum_over(sparse.marks.columns, [&](int64_t x) { return walks.column(x); });
+  return sparse.sum_over_columns([&](int64_t x) { return walks.column(x); });
 }
 
 }  // namespace

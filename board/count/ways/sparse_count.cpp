@@ -34,11 +34,12 @@ int64_t SparseCount::unmarked_residue_cells() const {
   return n - on_d_cells - on_a_cells + on_both;
 }
 
-int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch) {
+int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch,
+                             const LineShare& share) {
   assert(usable(ways, BoardSizes::of(marks)));  // never rerouted to another way
-  SparseCount count(marks, scratch);
+  SparseCount count(marks, scratch, share);
   count.prepare();
-  int64_t free = count.unmarked_residue_cells();
+  int64_t free = share.unmarked_cells ? count.unmarked_residue_cells() : 0;
   free -= way_row(ways.columns).count(count);
   free -= way_row(ways.rows).count(count);
   return free;

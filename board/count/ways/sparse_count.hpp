@@ -32,8 +32,9 @@ namespace freecells {
 
 class SparseCount {
  public:
-  SparseCount(const Marks& case_marks, CountScratch& case_scratch)
+  SparseCount(const Marks& case_marks, CountScratch& case_scratch, const LineShare& line_share)
       : marks(case_marks),
+        share(line_share),
         scratch(case_scratch),
         s(case_scratch.sparse),
         w(case_marks.width),
@@ -49,6 +50,7 @@ class SparseCount {
   int64_t unmarked_residue_cells() const;
 
   const Marks& marks;
+  const LineShare& share;  // the marked lines the ways sum over
   CountScratch& scratch;
   SparseScratch& s;
   const int64_t w, h;
@@ -57,12 +59,14 @@ class SparseCount {
   // copies in s.
   std::span<const uint32_t> d, a;
 
-  // The sum of f over a set's lines, numbered from 1.
+  // The sum of f(x) over the marked columns x of the share, and of f(y) over its marked rows.
   template <class F>
-  static int64_t sum_over(const MarkSet& lines, F&& f) {
-    int64_t sum = 0;
-    lines.for_each([&](uint32_t v) { sum += f(int64_t{v} + 1); });
-    return sum;
+  int64_t sum_over_columns(F&& f) const {
+    return sum_over(marks.columns, share.columns_from, share.columns_to, f);
+  }
+  template <class F>
+  int64_t sum_over_rows(F&& f) const {
+    return sum_over(marks.rows, share.rows_from, share.rows_to, f);
   }
 
   int64_t diagonal(int64_t x, int64_t y) const { return residue(x - y + 1, q1); }
@@ -124,6 +128,17 @@ class SparseCount {
     const int64_t on_d_cells = count_along(d, q1, residue(x - h % q1 + 1, q1), h);
     const int64_t on_a_cells = count_along(a, q2, residue(x, q2), h);
     return h - on_d_cells - on_a_cells;
+  }
+
+  // The sum of f over a set's lines with values in [from, to), numbered from 1.
+  template <class F>
+  static int64_t sum_over(const MarkSet& lines, uint64_t from, uint64_t to, F&& f) {
+    int64_t sum = 0;
+    // v - from wraps far above to - from where v < from: one comparison for both ends.
+    lines.for_each([&](uint32_t v) {
+      if (v - from < to - from) sum += f(int64_t{v} + 1);
+    });
+    return sum;
   }
 
   // The stored values [first, last) read as value + offset, in 32-bit arithmetic (an offset

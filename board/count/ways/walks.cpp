@@ -49,8 +49,7 @@ namespace {
 }  // namespace
 
 int64_t columns_through_diagonals(SparseCount& sparse) {
-  return SparseCount::sum_over(sparse.marks.columns,
-                               [&](int64_t x) { return column_through_diagonals(sparse, x); });
+  return sparse.sum_over_columns([&](int64_t x) { return column_through_diagonals(sparse, x); });
 }
 
 int64_t columns_through_antidiagonals(SparseCount& sparse) {
@@ -58,8 +57,7 @@ int64_t columns_through_antidiagonals(SparseCount& sparse) {
   sparse.s.diagonal_walks.build(
       sparse.marks.diagonals, sparse.q1,
       static_cast<int64_t>(sparse.a.size()) * int64_t{sparse.marks.columns.size()});
-  return SparseCount::sum_over(sparse.marks.columns,
-                               [&](int64_t x) { return column_through_antidiagonals(sparse, x); });
+  return sparse.sum_over_columns([&](int64_t x) { return column_through_antidiagonals(sparse, x); });
 }
 
 }  // namespace freecells

@@ -1,0 +1,104 @@
+// freecells-part (part.hpp).
+#include "driver/part.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "board/board.hpp"
+
+namespace freecells {
+
+namespace {
+
+constexpr std::string_view kProgram = "freecells-part";
+
+RunOutcome misuse(std::string_view what) {
+  return {2, std::string(kProgram) + ": " + std::string(what)};
+}
+
+// A whole argument as a decimal integer, sign allowed.
+std::optional<int64_t> integer(std::string_view text) {
+  int64_t value = 0;
+  const char* first = text.data() + (text.size() > 1 && text[0] == '+');
+  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return {};
+  return value;
+}
+
+RunOutcome read_and_count(CaseStream& stream, OutputSink& output, int64_t part, int64_t parts) {
+  CaseHeader header;
+  switch (stream.read_header(header)) {
+    case HeaderRead::end_of_input:
+      return misuse("no case: the input ends before one");
+    case HeaderRead::failed:
+      return stream.failure();
+    case HeaderRead::ok:
+      break;
+  }
+  if (header.terminator()) return misuse("no case: the input starts with the terminator 0 0 0");
+  Board board;
+  board.reset(header.w, header.h);
+  if (!stream.read_positions(header.k, [&](int32_t x, int32_t y) { board.mark(x, y); })) {
+    return stream.failure();
+  }
+  // The case ends the input, or the terminator does.
+  CaseHeader next;
+  switch (stream.read_header(next)) {
+    case HeaderRead::end_of_input:
+      break;
+    case HeaderRead::failed:
+      return stream.failure();
+    case HeaderRead::ok:
+      if (!next.terminator()) {
+        return stream.case_failure(2,
+                                   "a second case; freecells-part counts one case, followed "
+                                   "by 0 0 0 or by the end of input");
+      }
+      stream.give_back_unread();
+      break;
+  }
+  char line[24];
+  char* end = std::to_chars(line, line + sizeof line - 1, board.result_part(part, parts)).ptr;
+  *end++ = '\n';
+  if (const int error = output.write({line, static_cast<std::size_t>(end - line)}); error != 0) {
+    return {1, std::string(kProgram) + ": cannot write the part: " + std::strerror(error)};
+  }
+  return {0, {}};
+}
+
+}  // namespace
+
+RunOutcome write_part(InputSource& input, OutputSink& output, int64_t part, int64_t parts) {
+  CaseStream stream(input, kProgram);
+  try {
+    return read_and_count(stream, output, part, parts);
+  } catch (const std::bad_alloc&) {
+    return stream.out_of_memory();
+  }
+}
+
+int run_part_process(std::span<const std::string_view> arguments, InputSource& input,
+                     OutputSink& output, OutputSink& errors) {
+  return run_and_report(kProgram, errors, [&]() -> RunOutcome {
+    const std::optional<int64_t> part =
+        arguments.size() == 2 ? integer(arguments[0]) : std::nullopt;
+    const std::optional<int64_t> parts =
+        arguments.size() == 2 ? integer(arguments[1]) : std::nullopt;
+    if (!part || !parts) {
+      return misuse(
+          "usage: freecells-part I N, to count part I of N (0 <= I < N) of the case "
+          "on standard input");
+    }
+    if (*parts < 1) return misuse("N is " + std::to_string(*parts) + "; it must be at least 1");
+    if (*part < 0 || *part >= *parts) {
+      return misuse("I is " + std::to_string(*part) + "; for N = " + std::to_string(*parts) +
+                    " it must lie in 0.." + std::to_string(*parts - 1));
+    }
+    return write_part(input, output, *part, *parts);
+  });
+}
+
+}  // namespace freecells

@@ -1,0 +1,142 @@
+// freecells-records (records.hpp).
+#include "driver/records.hpp"
+
+#include <charconv>
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace freecells {
+
+namespace {
+
+constexpr std::string_view kProgram = "freecells-records";
+
+// The records: complete ones waiting to be written, then the current case's.
+class RecordBuffer {
+ public:
+  explicit RecordBuffer(OutputSink& output) : output_(output) { text_.resize(kBlock); }
+
+  // Starts a case's record: "W H K". A number takes at most 11 bytes ("-2147483648").
+  void header(const CaseHeader& header) {
+    room(36);
+    char* p = text_.data() + used_;
+    p = std::to_chars(p, p + 11, header.w).ptr;
+    *p++ = ' ';
+    p = std::to_chars(p, p + 11, header.h).ptr;
+    *p++ = ' ';
+    used_ = static_cast<std::size_t>(std::to_chars(p, p + 11, header.k).ptr - text_.data());
+  }
+  // " x y"
+  void position(int32_t x, int32_t y) {
+    room(24);
+    char* p = text_.data() + used_;
+    *p++ = ' ';
+    p = std::to_chars(p, p + 11, x).ptr;
+    *p++ = ' ';
+    used_ = static_cast<std::size_t>(std::to_chars(p, p + 11, y).ptr - text_.data());
+  }
+  // Ends the current case's record: it is complete, and will be written.
+  void end_case() {
+    room(1);
+    text_[used_++] = '\n';
+    complete_ = used_;
+  }
+  // Drops what is written of an incomplete case.
+  void drop_incomplete() { used_ = complete_; }
+
+  // Writes the complete records; 0 or an errno value, kept for error().
+  int flush() {
+    if (complete_ == 0 || error_ != 0) return error_;
+    error_ = output_.write({text_.data(), complete_});
+    std::memmove(text_.data(), text_.data() + complete_, used_ - complete_);
+    used_ -= complete_;
+    complete_ = 0;
+    return error_;
+  }
+  int error() const { return error_; }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+  void room(std::size_t bytes) {
+    if (used_ + bytes > text_.size()) text_.resize(2 * text_.size() + bytes);
+  }
+
+  OutputSink& output_;
+  std::string text_;
+  std::size_t used_ = 0;      // bytes of text_ in use
+  std::size_t complete_ = 0;  // of those, the complete records
+  int error_ = 0;
+};
+
+// The input, with the complete records written each time the reader asks for more: then the
+// program would wait anyway, and a case fed through a pipe gets its record. After a failed
+// write the input reads as ended, and the run reports the write.
+class FlushingSource final : public InputSource {
+ public:
+  FlushingSource(InputSource& input, RecordBuffer& records) : input_(input), records_(records) {}
+  std::ptrdiff_t read(std::span<char> buffer) override {
+    if (records_.flush() != 0) return 0;
+    return input_.read(buffer);
+  }
+  void give_back(std::size_t count) override { input_.give_back(count); }
+
+ private:
+  InputSource& input_;
+  RecordBuffer& records_;
+};
+
+class RecordLoop {
+ public:
+  RecordLoop(InputSource& input, OutputSink& output)
+      : records_(output), source_(input, records_), stream_(source_, kProgram) {}
+
+  RunOutcome run() {
+    RunOutcome outcome = read_cases();
+    records_.drop_incomplete();
+    if (records_.flush() != 0) {
+      return {1, std::string(kProgram) +
+                     ": cannot write the records: " + std::strerror(records_.error())};
+    }
+    return outcome;
+  }
+
+ private:
+  RunOutcome read_cases() {
+    try {
+      for (;;) {
+        CaseHeader header;
+        if (stream_.read_header(header) != HeaderRead::ok) return stream_.failure();
+        if (header.terminator()) {
+          stream_.give_back_unread();
+          return {0, {}};
+        }
+        records_.header(header);
+        if (!stream_.read_positions(header.k,
+                                    [this](int32_t x, int32_t y) { records_.position(x, y); })) {
+          return stream_.failure();
+        }
+        records_.end_case();
+      }
+    } catch (const std::bad_alloc&) {
+      return stream_.out_of_memory();
+    }
+  }
+
+  RecordBuffer records_;
+  FlushingSource source_;
+  CaseStream stream_;
+};
+
+}  // namespace
+
+RunOutcome write_records(InputSource& input, OutputSink& output) {
+  return RecordLoop(input, output).run();
+}
+
+int run_records_process(InputSource& input, OutputSink& output, OutputSink& errors) {
+  return run_and_report(kProgram, errors, [&] { return write_records(input, output); });
+}
+
+}  // namespace freecells

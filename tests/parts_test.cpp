@@ -1,0 +1,122 @@
+// A case counted in parts: the N parts add up to the board's result, for every shape of the
+// shape table and for the cases that the plan really splits, whatever N, and whichever ways
+// each part's host would pick (the copies' prices forced apart from part to part).
+#include "board/count/parts.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "board/count/kernels/rank_sums.hpp"
+#include "board/count/kernels/sorted_merge.hpp"
+#include "board/count/kernels/word_loops.hpp"
+#include "tests/board_shapes.hpp"
+
+namespace freecells::testing {
+namespace {
+
+// A processor with no vector copy: its ways differ from the reference's.
+constexpr Prices kPortable{4, 80, 64, 96};
+
+// The result of a case, and its parts summed, on the product board (default plan) and on the
+// set board with every case split (`whole_below` 0), odd parts priced as the portable copies.
+struct PartSums {
+  int64_t result = 0;
+  int64_t parts_of_board = 0;
+  int64_t split_parts = 0;
+};
+
+PartSums sums(const BoardCase& c, int64_t parts, int64_t whole_below = 0) {
+  PartSums out;
+  Board board;
+  board.reset(c.width, c.height);
+  for (const auto& [x, y] : c.positions) board.mark(x, y);
+  out.result = board.result();
+  for (int64_t i = 0; i < parts; ++i) out.parts_of_board += board.result_part(i, parts);
+  SetBoard sets;
+  sets.reset(c.width, c.height);
+  for (const auto& [x, y] : c.positions) {
+    if (c.on_board(x, y)) sets.mark(x, y);
+  }
+  CountScratch scratch;
+  out.split_parts = 1;  // the + 1 of the result, which part 0 carries
+  for (int64_t i = 0; i < parts; ++i) {
+    out.split_parts += count_part(sets.marks(), scratch, i, parts, whole_below,
+                                  i % 2 ? kPortable : Prices::reference());
+  }
+  return out;
+}
+
+void expect_sums(const BoardCase& c, int64_t parts, int64_t whole_below = 0) {
+  const PartSums s = sums(c, parts, whole_below);
+  EXPECT_EQ(s.parts_of_board, s.result) << parts << " parts of\n" << c.as_input();
+  EXPECT_EQ(s.split_parts, s.result) << parts << " split parts of\n" << c.as_input();
+}
+
+TEST(Parts, EveryShapeAddsUpInAnyNumberOfParts) {
+  std::mt19937 rng(21);
+  for (const auto& [w, h] : shape_table()) {
+    for (const BoardCase& c : placements(w, h, rng)) {
+      for (const int64_t parts : {1, 2, 3, 7, 64}) expect_sums(c, parts);
+    }
+  }
+}
+
+// The edges the plan tells apart: no piece, W = 1 and 2, no cells, both sides negative,
+// positions off the board, every row marked, a one-word board; and N far past the lines.
+TEST(Parts, EdgeCasesAddUp) {
+  const BoardCase cases[] = {
+      {100, 100, {}},
+      {1, 50, {{1, 7}}},
+      {2, 9, {{2, 3}}},
+      {0, 5, {{1, 1}}},
+      {-4, -6, {{1, 1}}},
+      {50, 60, {{0, 3}, {51, 2}, {3, 61}, {-2147483647 - 1, 2147483647}}},
+      {40, 3, {{1, 1}, {5, 2}, {9, 3}}},
+      {8, 8, {{1, 1}, {8, 8}}},
+      {2147483647, 2147483647, {{1, 1}, {2147483647, 2147483647}, {5, 9}}},
+  };
+  for (const BoardCase& c : cases) {
+    for (const int64_t parts : {1, 2, 5, 1000}) expect_sums(c, parts);
+  }
+}
+
+// Where the plan splits at its own threshold: the sparse count on the largest square, the row
+// sweep on a tall board of few pieces; every part carries its share.
+TEST(Parts, CasesThePlanSplitsAddUp) {
+  std::mt19937 rng(22);
+  const auto random_case = [&](int32_t w, int32_t h, int k) {
+    BoardCase c{w, h, {}};
+    for (int j = 0; j < k; ++j) {
+      c.positions.emplace_back(std::uniform_int_distribution<int32_t>(1, w)(rng),
+                               std::uniform_int_distribution<int32_t>(1, h)(rng));
+    }
+    return c;
+  };
+  for (const BoardCase& c :
+       {random_case(2147483647, 2147483647, 3000), random_case(100000, 100000, 100000)}) {
+    SetBoard sets;
+    sets.reset(c.width, c.height);
+    for (const auto& [x, y] : c.positions) sets.mark(x, y);
+    const PartPlan plan = plan_part(sets.marks(), 1, 2);
+    EXPECT_FALSE(plan.whole) << c.as_input();
+    EXPECT_EQ(plan.sweep, c.width == 100000);
+    for (const int64_t parts : {2, 3, 7}) expect_sums(c, parts, kWholeBelow);
+  }
+}
+
+// The plan prices alike on every processor: the reference prices are this build's fastest
+// copies where it has vector copies.
+TEST(Parts, ReferencePricesAreTheFastestCopies) {
+#if FREECELLS_VECTOR_COPIES
+  const Prices& reference = Prices::reference();
+  EXPECT_EQ(reference.word, word_loops::copies().front().price);
+  EXPECT_EQ(reference.merge_per_8, sorted_merge::copies().front().price);
+  EXPECT_EQ(reference.rank_per_8, rank_sums::copies().front().price);
+#else
+  GTEST_SKIP() << "the vector copies are for x86-64";
+#endif
+}
+
+}  // namespace
+}  // namespace freecells::testing
