@@ -12,19 +12,7 @@ source_dir=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# W H K for each case; the pieces are drawn by awk, the same for every run of one stream.
-awk 'BEGIN {
-  srand(18)
-  n = split("3 3 1|8 8 8|1 5 2|2 7 3|-5 -7 2|46341 46341 0|100 100 50|1000 1000 300|70000 70000 2000|10000 2147483647 300|30 2147483647 100|2147483647 3 50|2147483647 1000 300|100000 10000000 1000|1000000 1000000 3000|2147483647 2147483647 3000", shapes, "|")
-  for (i = 1; i <= n; i++) {
-    split(shapes[i], s, " ")
-    print s[1], s[2], s[3]
-    for (j = 0; j < s[3]; j++) {
-      printf "%d %d\n", 1 + int(rand() * (s[1] > 0 ? s[1] : 1)), 1 + int(rand() * (s[2] > 0 ? s[2] : 1))
-    }
-  }
-  print "0 0 0"
-}' >"$work/stream"
+sh "$source_dir/tests/sixteen_shapes.sh" >"$work/stream"
 
 for input in "$source_dir/examples/cases.txt" "$work/stream"; do
   "$binary" <"$input" >"$work/native"

@@ -29,10 +29,16 @@ install)
   stage=$(mktemp -d)
   trap 'rm -rf "$stage"' EXIT
   cmake --install "$1" --prefix "$stage" >/dev/null
-  test -f "$stage/share/man/man1/freecells.1.gz"
+  for program in freecells freecells-records freecells-part; do
+    test -x "$stage/bin/$program"
+    test -f "$stage/share/man/man1/$program.1.gz"
+  done
   test -f "$stage/share/doc/freecells/copyright"
   test -f "$stage/share/doc/freecells/changelog.gz"
   "$stage/bin/freecells" <"$2/examples/cases.txt" | cmp - "$2/examples/cases.expected"
+  # The example's records, and the terminator, give the example's lines again.
+  { "$stage/bin/freecells-records" <"$2/examples/cases.txt" && echo 0 0 0; } |
+    "$stage/bin/freecells" | cmp - "$2/examples/cases.expected"
   # The README's removal: the files the manifest lists, then the one directory of our own.
   xargs -d '\n' rm -f -- <"$1/install_manifest.txt"
   rmdir "$stage/share/doc/freecells"
