@@ -57,8 +57,8 @@ constexpr Prices prices_of(int64_t word, int64_t merge_per_8, int64_t rank_per_8
 }  // namespace
 
 const Prices& Prices::of_this_processor() {
-  static const Prices prices = prices_of(word_loops::fastest().price,
-                                         sorted_merge::fastest().price, rank_sums::fastest().price);
+  static const Prices prices = prices_of(word_loops::fastest().price, sorted_merge::fastest().price,
+                                         rank_sums::fastest().price);
   return prices;
 }
 

@@ -139,8 +139,12 @@ const WayRow<Way>& find(std::span<const WayRow<Way>> table, Way way) {
 }  // namespace
 
 BoardSizes BoardSizes::of(const Marks& marks, const Prices& prices) {
-  return {marks.width,       marks.height,           marks.columns.size(),
-          marks.rows.size(), marks.diagonals.size(), marks.antidiagonals.size(),
+  return {marks.width,
+          marks.height,
+          marks.columns.size(),
+          marks.rows.size(),
+          marks.diagonals.size(),
+          marks.antidiagonals.size(),
           prices};
 }
 

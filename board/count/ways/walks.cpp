@@ -57,7 +57,8 @@ int64_t columns_through_antidiagonals(SparseCount& sparse) {
   sparse.s.diagonal_walks.build(
       sparse.marks.diagonals, sparse.q1,
       static_cast<int64_t>(sparse.a.size()) * int64_t{sparse.marks.columns.size()});
-  return sparse.sum_over_columns([&](int64_t x) { return column_through_antidiagonals(sparse, x); });
+  return sparse.sum_over_columns(
+      [&](int64_t x) { return column_through_antidiagonals(sparse, x); });
 }
 
 }  // namespace freecells
