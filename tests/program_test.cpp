@@ -130,13 +130,17 @@ TEST(Program, LeavesTheRestOfAFileToTheNextReader) {
     std::ofstream out(file, std::ios::binary);
     out << "3 3 0\n0 0 0\nrest of the file\n";
   }
-  const std::string program = std::string("'") + FREECELLS_BINARY + "'";
-  const auto from_file = shell("{ " + program + "; cat; } < '" + file + "'");
-  EXPECT_EQ(from_file.first, "10\n\nrest of the file\n");
-  EXPECT_EQ(from_file.second, 0);
-  const auto [out, status] = shell("cat '" + file + "' | { " + program + " && cat; }");
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(out.substr(0, 3), "10\n");
+  // freecells, and freecells-records, which reads a stream alike.
+  for (const auto& [binary, line] :
+       {std::pair{FREECELLS_BINARY, "10\n"}, std::pair{FREECELLS_RECORDS_BINARY, "3 3 0\n"}}) {
+    const std::string program = std::string("'") + binary + "'";
+    const auto from_file = shell("{ " + program + "; cat; } < '" + file + "'");
+    EXPECT_EQ(from_file.first, std::string(line) + "\nrest of the file\n") << binary;
+    EXPECT_EQ(from_file.second, 0) << binary;
+    const auto [out, status] = shell("cat '" + file + "' | { " + program + " && cat; }");
+    EXPECT_EQ(status, 0) << binary;
+    EXPECT_EQ(out.substr(0, std::string(line).size()), line) << binary;
+  }
   std::remove(file.c_str());
 }
 
