@@ -28,19 +28,10 @@ class CaseLoop {
 
  private:
   RunOutcome run_until_end() {
-    for (;;) {
-      CaseHeader header;
-      if (stream_.read_header(header) != HeaderRead::ok) return stream_.failure();
-      if (header.terminator()) {
-        stream_.give_back_unread();
-        return {0, {}};
-      }
-      board_.reset(header.w, header.h);
-      if (!stream_.read_positions(header.k, [this](int32_t x, int32_t y) { board_.mark(x, y); })) {
-        return stream_.failure();
-      }
-      if (!write_result(board_.result())) return stream_.failure();
-    }
+    return stream_.read_cases(
+        [this](const CaseHeader& header) { board_.reset(header.w, header.h); },
+        [this](int32_t x, int32_t y) { board_.mark(x, y); },
+        [this] { return write_result(board_.result()); });
   }
 
   bool write_result(int64_t result) {

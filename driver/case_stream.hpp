@@ -67,6 +67,24 @@ class CaseStream {
     return true;
   }
 
+  // Reads cases until the terminator: for each, begin(header), then mark(x, y) for each
+  // position, each before the next is read, then finish(), which returns false, with
+  // failure() set, to end the run. Status 0 at the terminator, after which the next reader of
+  // a file starts just after its last digit; else failure().
+  template <class Begin, class Mark, class Finish>
+  RunOutcome read_cases(Begin&& begin, Mark&& mark, Finish&& finish) {
+    for (;;) {
+      CaseHeader header;
+      if (read_header(header) != HeaderRead::ok) return failure_;
+      if (header.terminator()) {
+        give_back_unread();
+        return {0, {}};
+      }
+      begin(header);
+      if (!read_positions(header.k, mark) || !finish()) return failure_;
+    }
+  }
+
   // After the terminator: the next reader of a file starts just after its last digit.
   void give_back_unread() { reader_.give_back_unread(); }
 

@@ -105,20 +105,12 @@ class RecordLoop {
  private:
   RunOutcome read_cases() {
     try {
-      for (;;) {
-        CaseHeader header;
-        if (stream_.read_header(header) != HeaderRead::ok) return stream_.failure();
-        if (header.terminator()) {
-          stream_.give_back_unread();
-          return {0, {}};
-        }
-        records_.header(header);
-        if (!stream_.read_positions(header.k,
-                                    [this](int32_t x, int32_t y) { records_.position(x, y); })) {
-          return stream_.failure();
-        }
-        records_.end_case();
-      }
+      return stream_.read_cases([this](const CaseHeader& header) { records_.header(header); },
+                                [this](int32_t x, int32_t y) { records_.position(x, y); },
+                                [this] {
+                                  records_.end_case();
+                                  return true;
+                                });
     } catch (const std::bad_alloc&) {
       return stream_.out_of_memory();
     }
