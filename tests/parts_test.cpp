@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <tuple>
+#include <vector>
 
 #include "board/count/kernels/rank_sums.hpp"
 #include "board/count/kernels/sorted_merge.hpp"
@@ -102,6 +105,70 @@ TEST(Parts, CasesThePlanSplitsAddUp) {
     EXPECT_FALSE(plan.whole) << c.as_input();
     EXPECT_EQ(plan.sweep, c.width == 100000);
     for (const int64_t parts : {2, 3, 7}) expect_sums(c, parts, kWholeBelow);
+  }
+}
+
+// How the plan deals: a case it does not split goes whole to part 0; one it splits gives every
+// part an even share, the shares together covering every row of the sweep, or every marked
+// column and row of the sparse count, once.
+TEST(Parts, SmallCasesGoWholeToPartZeroAndSplitCasesDealEvenShares) {
+  SetBoard small;
+  small.reset(8, 9);
+  small.mark(1, 1);
+  small.mark(8, 8);
+  EXPECT_TRUE(plan_part(small.marks(), 1, 2).whole);
+  Board whole;
+  whole.reset(8, 9);
+  whole.mark(1, 1);
+  whole.mark(8, 8);
+  EXPECT_EQ(whole.result_part(0, 3), whole.result());
+  EXPECT_EQ(whole.result_part(2, 3), 0);
+
+  std::mt19937 rng(23);
+  for (const auto& [w, h, k] :
+       {std::tuple{2147483647, 2147483647, 3000}, std::tuple{100000, 100000, 100000}}) {
+    SetBoard sets;
+    sets.reset(w, h);
+    for (int j = 0; j < k; ++j) {
+      sets.mark(std::uniform_int_distribution<int32_t>(1, w)(rng),
+                std::uniform_int_distribution<int32_t>(1, h)(rng));
+    }
+    const Marks& marks = sets.marks();
+    for (const int64_t parts : {2, 3, 7}) {
+      // Lines of each part: rows of the sweep, or marked columns and rows by value.
+      std::vector<int64_t> columns(static_cast<std::size_t>(parts)),
+          rows(static_cast<std::size_t>(parts));
+      for (int64_t i = 0; i < parts; ++i) {
+        const PartPlan plan = plan_part(marks, i, parts);
+        ASSERT_FALSE(plan.whole);
+        const LineShare& share = plan.share;
+        const auto in = [](uint32_t v, uint64_t from, uint64_t to) { return v >= from && v < to; };
+        if (plan.sweep) {
+          rows[static_cast<std::size_t>(i)] =
+              static_cast<int64_t>(std::min<uint64_t>(share.rows_to, static_cast<uint64_t>(h))) -
+              static_cast<int64_t>(share.rows_from);
+        } else {
+          marks.columns.for_each([&](uint32_t v) {
+            columns[static_cast<std::size_t>(i)] += in(v, share.columns_from, share.columns_to);
+          });
+          marks.rows.for_each([&](uint32_t v) {
+            rows[static_cast<std::size_t>(i)] += in(v, share.rows_from, share.rows_to);
+          });
+        }
+        EXPECT_EQ(share.unmarked_cells, plan.sweep || i == 0) << i << " of " << parts;
+      }
+      const bool sweep = plan_part(marks, 0, parts).sweep;
+      const int64_t all_rows = sweep ? h : static_cast<int64_t>(marks.rows.size());
+      const int64_t all_columns = sweep ? 0 : static_cast<int64_t>(marks.columns.size());
+      for (const auto& [share, all] : {std::pair{&columns, all_columns}, {&rows, all_rows}}) {
+        int64_t sum = 0;
+        for (const int64_t n : *share) {
+          sum += n;
+          EXPECT_LE(std::abs(n * parts - all), parts) << w << " x " << h << " in " << parts;
+        }
+        EXPECT_EQ(sum, all) << w << " x " << h << " in " << parts;
+      }
+    }
   }
 }
 
