@@ -1,7 +1,6 @@
 // The case loop of freecells (case_loop.hpp): each case counted on a fresh board.
 #include "driver/case_loop.hpp"
 
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -35,10 +34,7 @@ class CaseLoop {
   }
 
   bool write_result(int64_t result) {
-    char line[24];
-    char* end = std::to_chars(line, line + sizeof line - 1, result).ptr;
-    *end++ = '\n';
-    const int error = output_.write({line, static_cast<std::size_t>(end - line)});
+    const int error = output_.write_number_line(result);
     if (error == 0) return true;
     stream_.failure() = {1, "freecells: cannot write the result of case " +
                                 std::to_string(stream_.case_number()) + ": " +

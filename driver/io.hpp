@@ -2,7 +2,9 @@
 // memory for tests and fuzzing.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +29,14 @@ class OutputSink {
   virtual int write(std::string_view bytes) = 0;
   // Writes `text` and a line feed, allocating nothing. Returns 0 or an errno value.
   virtual int write_line(std::string_view text);
+
+  // Writes `value` in decimal and a line feed, in one write. Returns 0 or an errno value.
+  int write_number_line(int64_t value) {
+    char line[24];
+    char* end = std::to_chars(line, line + sizeof line - 1, value).ptr;
+    *end++ = '\n';
+    return write({line, static_cast<std::size_t>(end - line)});
+  }
 };
 
 class FdSource final : public InputSource {

@@ -60,10 +60,7 @@ RunOutcome read_and_count(CaseStream& stream, OutputSink& output, int64_t part, 
       stream.give_back_unread();
       break;
   }
-  char line[24];
-  char* end = std::to_chars(line, line + sizeof line - 1, board.result_part(part, parts)).ptr;
-  *end++ = '\n';
-  if (const int error = output.write({line, static_cast<std::size_t>(end - line)}); error != 0) {
+  if (const int error = output.write_number_line(board.result_part(part, parts)); error != 0) {
     return {1, std::string(kProgram) + ": cannot write the part: " + std::strerror(error)};
   }
   return {0, {}};
