@@ -66,7 +66,8 @@ inline std::vector<NamedPlan> every_plan() {
 
 // The tests' budget on top of the tables: whether a plan's cost stays small on this case.
 // The row sweep walks every row, the cell-by-cell ways walk a marked column's H cells or a
-// marked row's W cells, and the windows ways read about a line's length in bits a line.
+// marked row's W cells, the windows ways read about a line's length in bits a line, and the
+// column merges make a few searches for each lap of W + 1 rows.
 inline bool affordable(const NamedPlan& plan, const BoardCase& c) {
   constexpr int64_t kBudget = int64_t{1} << 21;
   const int64_t w = c.width, h = c.height, k = static_cast<int64_t>(c.positions.size());
@@ -81,6 +82,8 @@ inline bool affordable(const NamedPlan& plan, const BoardCase& c) {
       const RowWay rows = plan.ways.rows;
       return (columns != ColumnWay::cell_by_cell || k * h <= kBudget) &&
              (columns != ColumnWay::by_windows || (k + 4) * (h + w) / 64 <= kBudget) &&
+             (columns != ColumnWay::by_merges ||
+              k * ((h + w) / std::max<int64_t>(w + 1, 1)) <= kBudget / 64) &&
              (rows != RowWay::cell_by_cell || k * w <= kBudget) &&
              (rows != RowWay::by_windows || (k + 4) * w / 64 <= kBudget);
     }

@@ -49,39 +49,51 @@ TEST(Ways, TheCheapestUsableRowWinsAndTiesGoToTheEarlierRow) {
   EXPECT_EQ(std::string(cheapest(std::span<const WayRow<RowWay>>(tied), any).name), "first");
 }
 
-// The picks on shapes where each way is the cheapest (with the vector copies this machine
-// may lack, the merges' price differs, so only the windows and the look-ups are pinned).
+// The picks on shapes where each way is the cheapest, at the reference prices (a processor's
+// own prices move the seams between the ways priced by copies).
 TEST(Ways, PicksOnShapesThatDecide) {
+  const auto sizes = [](int64_t width, int64_t height, int64_t columns, int64_t rows,
+                        int64_t diagonals, int64_t antidiagonals) {
+    return BoardSizes{width, height, columns, rows, diagonals, antidiagonals, Prices::reference()};
+  };
   // A square board of 1000 with ten pieces: windows for both.
-  const BoardSizes small_square{1000, 1000, 10, 10, 10, 10};
+  const BoardSizes small_square = sizes(1000, 1000, 10, 10, 10, 10);
   EXPECT_EQ(cheapest(column_ways(), small_square).way, ColumnWay::by_windows);
   EXPECT_EQ(cheapest(row_ways(), small_square).way, RowWay::by_windows);
   // Columns longer than 2^24 cells rule the windows out; a column of 3 cells is cheapest
   // cell by cell.
-  const BoardSizes wide_and_short{2147483647, 3, 2, 2, 10, 10};
+  const BoardSizes wide_and_short = sizes(2147483647, 3, 2, 2, 10, 10);
   EXPECT_EQ(cheapest(column_ways(), wide_and_short).way, ColumnWay::cell_by_cell);
   EXPECT_EQ(cheapest(row_ways(), wide_and_short).way, RowWay::by_residues);
   // On the largest square with few residues: through A only where strictly cheaper (fewer
   // antidiagonal residues than diagonal ones), else through D.
-  EXPECT_EQ(cheapest(column_ways(), BoardSizes{2147483647, 2147483647, 3, 3, 40, 1}).way,
+  EXPECT_EQ(cheapest(column_ways(), sizes(2147483647, 2147483647, 3, 3, 40, 1)).way,
             ColumnWay::through_antidiagonals);
-  EXPECT_EQ(cheapest(column_ways(), BoardSizes{2147483647, 2147483647, 3, 3, 5, 5}).way,
+  EXPECT_EQ(cheapest(column_ways(), sizes(2147483647, 2147483647, 3, 3, 5, 5)).way,
             ColumnWay::through_diagonals);
   // Columns taller than 2^24 on boards wide enough that the walks keep no tables: through
   // windows where a walk's unfinished lap is a window of few members of A (3*10^6 wide, 34
   // steps), through ranks where it holds hundreds (3*10^5 wide, 7159 steps: 238 members),
   // and not offered past 1024 (3*10^4 wide: 3860).
-  EXPECT_EQ(cheapest(column_ways(), BoardSizes{3000000, 100000000, 10000, 10000, 10000, 10000}).way,
+  EXPECT_EQ(cheapest(column_ways(), sizes(3000000, 100000000, 10000, 10000, 10000, 10000)).way,
             ColumnWay::through_windows);
-  EXPECT_EQ(cheapest(column_ways(), BoardSizes{300000, 2147483647, 10000, 10000, 10000, 10000}).way,
+  EXPECT_EQ(cheapest(column_ways(), sizes(300000, 2147483647, 10000, 10000, 10000, 10000)).way,
             ColumnWay::through_ranks);
-  EXPECT_TRUE(
-      way_row(ColumnWay::through_windows).usable({300000, 2147483647, 10000, 10000, 10000, 10000}));
-  EXPECT_FALSE(
-      way_row(ColumnWay::through_windows).usable({30000, 2147483647, 10000, 10000, 10000, 10000}));
-  // Column merges need each residue of D met at most once: H <= W + 1.
-  EXPECT_FALSE(way_row(ColumnWay::by_merges).usable({100, 102, 1, 1, 1, 1}));
-  EXPECT_TRUE(way_row(ColumnWay::by_merges).usable({100, 101, 1, 1, 1, 1}));
+  EXPECT_TRUE(way_row(ColumnWay::through_windows)
+                  .usable(sizes(300000, 2147483647, 10000, 10000, 10000, 10000)));
+  EXPECT_FALSE(way_row(ColumnWay::through_windows)
+                   .usable(sizes(30000, 2147483647, 10000, 10000, 10000, 10000)));
+  // Column merges go a lap of W + 1 rows at a time: one row past W + 1 adds a lap of one row,
+  // not a step to another way; three laps cost about three times one.
+  const auto merges_per_column = [&sizes](int64_t height) {
+    return way_row(ColumnWay::by_merges)
+        .per_line(sizes(1000000, height, 10000, 10000, 10000, 10000));
+  };
+  EXPECT_EQ(cheapest(column_ways(), sizes(1000000, 1000002, 10000, 10000, 10000, 10000)).way,
+            ColumnWay::by_merges);
+  EXPECT_LT(merges_per_column(1000002), merges_per_column(1000001) * 11 / 10);
+  EXPECT_GT(merges_per_column(3000003), merges_per_column(1000001) * 29 / 10);
+  EXPECT_LT(merges_per_column(3000003), merges_per_column(1000001) * 31 / 10);
 }
 
 }  // namespace

@@ -34,6 +34,18 @@ bool windows_fit_rows(const BoardSizes& s) { return s.width <= kWindowsMaxSide; 
 constexpr int64_t kColumnMergeFixed = 8 * kSearch;
 constexpr int64_t kRowMergeFixed = 32 * kSearch;
 
+int64_t ceil_div(int64_t n, int64_t d) { return (n + d - 1) / d; }
+
+// The values a column's merges pass, lap by lap: |D| + |A| a full lap of W + 1 rows, and the
+// last lap's share of them. (|D| + |A| <= 2W + 2, so the full laps stay under 2H + 2 values;
+// the share is taken in doubles, as |D| + |A| times the rows left may pass 2^63.)
+int64_t column_merge_values(const BoardSizes& s) {
+  const int64_t lap = s.width + 1, values = s.diagonals + s.antidiagonals;
+  const int64_t last_lap = static_cast<int64_t>(
+      static_cast<double>(values) * static_cast<double>(s.height % lap) / static_cast<double>(lap));
+  return values * (s.height / lap) + last_lap;
+}
+
 // Each column has up to 24 runs of ranks, each with about 6 searches.
 constexpr int64_t kRanksFixed = 24 * 6 * kSearch;
 // Through windows, each run makes one pass where through ranks makes two: about 4 searches.
@@ -61,11 +73,11 @@ const WayRow<ColumnWay> kColumnWays[] = {
     {ColumnWay::cell_by_cell, "by cells", always, none,
      [](const BoardSizes& s) { return s.height * 2 * kLookup; }, columns_cell_by_cell},
     // ways/merges.cpp: the column's cells on D as ascending antidiagonal residues, merged
-    // with A; a column meets each residue of D at most once only when H <= W + 1.
-    {ColumnWay::by_merges, "by merges", [](const BoardSizes& s) { return s.height <= s.width + 1; },
-     none,
+    // with A, a lap of W + 1 rows at a time.
+    {ColumnWay::by_merges, "by merges", always, none,
      [](const BoardSizes& s) {
-       return (s.diagonals + s.antidiagonals) * s.prices.merge_per_8 / 8 + kColumnMergeFixed;
+       return column_merge_values(s) * s.prices.merge_per_8 / 8 +
+              kColumnMergeFixed * ceil_div(s.height, s.width + 1);
      },
      columns_by_merges},
     // ways/walks.cpp: for each r in D, a walk over A (mod W - 1).

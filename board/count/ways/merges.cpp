@@ -1,7 +1,7 @@
 // The ways by merges: a line's cells on D and on A as ascending lists of residues, whose
 // shared values are counted by the merges of kernels/sorted_merge.hpp.
-// - columns by merges: a column's cells on D, as antidiagonal residues, merged with A; usable
-//   only where a column meets each residue of D at most once (H <= W + 1). O(|C| (|D| + |A|)).
+// - columns by merges: a column's cells on D, as antidiagonal residues, merged with A, one lap
+//   of W + 1 rows at a time. O(|C| (|D| + |A|) H / (W + 1)). Usable on any board.
 // - rows by merges: a row's cells on D and on A merged with C and with each other: three
 //   pairs of lists. O(|R| (|D| + |A| + |C|)). Usable on any board.
 // Cheapest on large boards with many pieces, where the processor merges 8 or 16 values at once.
@@ -44,18 +44,27 @@ int64_t shared_reflected(const SparseCount& sparse, int64_t t0, int64_t lo, int6
   return shared;
 }
 
-// column_through_diagonals (walks.cpp) for columns no longer than W + 1, where each r in D
-// meets the column at most once: at row y0 = x + 1 - r for r <= x, and y0 = x + W + 2 - r for
-// r > x, if y0 <= H. The cell's antidiagonal residue is (x + y0 - 1) mod (W-1), that is t mod
-// (W-1) for t = 2x - r or t = 2x + W + 1 - r, which grows as r falls; on each stretch of r
-// where t / (W-1) is fixed, the residues are an ascending list to merge with A.
+// column_through_diagonals (walks.cpp) lap by lap. Each r in D first meets column x at row
+// y0 = x + 1 - r for r <= x, and y0 = x + W + 2 - r for r > x (so y0 runs over 1..W + 1), then
+// again every W + 1 rows: in lap j at row y0 + j (W + 1), if that is <= H. The cell's
+// antidiagonal residue is (x + y - 1) mod (W-1), that is t mod (W-1) for t = 2x - r + j (W+1)
+// or t = 2x + W + 1 - r + j (W+1), which grows as r falls; on each stretch of r where
+// t / (W-1) is fixed, the residues are an ascending list to merge with A. A column of
+// H <= W + 1 is one lap; one just taller adds a lap of a few rows, whose ranges of r the
+// searches cut short, so the cost grows with H smoothly (the laps are about H / (W + 1) merges).
 int64_t column_by_merges(const SparseCount& sparse, int64_t x) {
-  const int64_t w = sparse.w, h = sparse.h;
-  assert(h <= sparse.q1);
-  // r in [x + 1 - H, x] within [0, W], and r in [x + W + 2 - H, W], which starts above x
-  // as H <= W + 1.
-  int64_t on_both = shared_reflected(sparse, 2 * x, std::max<int64_t>(0, x + 1 - h), x);
-  on_both += shared_reflected(sparse, 2 * x + w + 1, x + w + 2 - h, w);
+  const int64_t w = sparse.w, q1 = sparse.q1;
+  int64_t on_both = 0;
+  // rows_left = H - j (W + 1): the rows from lap j's first on; r meets lap j if y0 <= rows_left.
+  for (int64_t lap_start = 0, rows_left = sparse.h; rows_left > 0;
+       lap_start += q1, rows_left -= q1) {
+    // y0 = x + 1 - r <= rows_left for r >= x + 1 - rows_left, and y0 = x + W + 2 - r for
+    // r >= x + W + 2 - rows_left.
+    on_both +=
+        shared_reflected(sparse, 2 * x + lap_start, std::max<int64_t>(0, x + 1 - rows_left), x);
+    on_both += shared_reflected(sparse, 2 * x + w + 1 + lap_start,
+                                std::max(x + 1, x + w + 2 - rows_left), w);
+  }
   return sparse.column_by_residues_without_both(x) + on_both;
 }
 
@@ -107,7 +116,6 @@ int64_t row_by_merges(const SparseCount& sparse, std::span<const uint32_t> c, in
 }  // namespace
 
 int64_t columns_by_merges(SparseCount& sparse) {
-  assert(sparse.h <= sparse.q1);  // a column meets each residue of D at most once
   // The reflected residues W + 1 - r for r in D, ascending (see shared_reflected).
   std::vector<uint32_t>& reflected = sparse.s.diagonals_reflected;
   reflected.resize(sparse.d.size());
