@@ -47,6 +47,24 @@ bool processor_feature_known(std::string_view name) {
 #endif
 }
 
+// The copies a build leaves out (-DFREECELLS_LEAVE_OUT), as a comma-separated list of names.
+#ifndef FREECELLS_LEFT_OUT_COPIES
+#define FREECELLS_LEFT_OUT_COPIES ""
+#endif
+
+bool left_out(std::string_view name, std::string_view names) {
+  for (;;) {
+    const std::size_t comma = names.find(',');
+    if (names.substr(0, comma) == name) return true;
+    if (comma == std::string_view::npos) return false;
+    names.remove_prefix(comma + 1);
+  }
+}
+
+bool left_out_of_this_build(std::string_view name) {
+  return !name.empty() && left_out(name, FREECELLS_LEFT_OUT_COPIES);
+}
+
 bool processor_has(std::string_view features) {
 #ifdef FREECELLS_PORTABLE_ONLY
   return features.empty();  // a build that times the portable copies

@@ -45,10 +45,18 @@ struct CopyRow {
   int64_t price;
 };
 
-// Whether the processor has the instruction sets of a copy.
+// Whether `name` is in the comma-separated list `names`.
+bool left_out(std::string_view name, std::string_view names);
+
+// Whether this build leaves the copy `name` out of its table (-DFREECELLS_LEAVE_OUT, a list of
+// copy names: a named copy is never chosen, though the processor has it, so that the program
+// can be timed as a processor without it would run; "" is never left out).
+bool left_out_of_this_build(std::string_view name);
+
+// Whether the processor has the instruction sets of a copy, and the build keeps it.
 template <class Entry>
 bool available(const CopyRow<Entry>& row) {
-  return processor_has(row.features);
+  return processor_has(row.features) && !left_out_of_this_build(row.name);
 }
 
 // The first copy of a table whose instruction sets the processor has.

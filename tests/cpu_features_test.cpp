@@ -49,6 +49,17 @@ TEST(CpuFeatures, AListIsHadOnlyWhenEveryNameInItIs) {
   EXPECT_EQ(processor_has("popcnt,avx512f"), processor_has("popcnt") && processor_has("avx512f"));
 }
 
+// A build's list of copies left out names whole copy names, comma-separated.
+TEST(CpuFeatures, ALeftOutCopyIsNamedWhole) {
+  EXPECT_TRUE(left_out("AVX2", "AVX2"));
+  EXPECT_TRUE(left_out("AVX2", "AVX-512 VP2INTERSECT,AVX2"));
+  EXPECT_TRUE(left_out("AVX-512 VP2INTERSECT", "AVX-512 VP2INTERSECT,AVX2"));
+  EXPECT_FALSE(left_out("AVX", "AVX2"));
+  EXPECT_FALSE(left_out("AVX-512", "AVX-512 VP2INTERSECT"));
+  EXPECT_FALSE(left_out("AVX2", ""));
+  EXPECT_FALSE(left_out_of_this_build(""));  // the portable copies have names of their own
+}
+
 TEST(BitCount, EveryCopyCountsLikeStdPopcount) {
   std::mt19937_64 rng(5);
   std::vector<uint64_t> words = {0, ~uint64_t{0}, 1, uint64_t{1} << 63, 0x8000000000000001u};

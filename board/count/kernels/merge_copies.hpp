@@ -54,10 +54,13 @@ struct KeepingSink {
 // has them. GCC turns AVX512DQ on with VP2INTERSECT, so that copy may hold DQ instructions
 // (kmovb) and names it.
 #define FREECELLS_MERGE_VP2INTERSECT "avx512f,avx512dq,avx512vp2intersect,popcnt"
+#define FREECELLS_MERGE_AVX512 "avx512f,popcnt"
 #define FREECELLS_MERGE_AVX2 "avx2,popcnt"
 #if FREECELLS_VECTOR_COPIES
 void merge_by_pair_intersection(const Merge& merge, Sink& sink);
 void merge_by_pair_intersection(const Merge& merge, KeepingSink& sink);
+void merge_by_turned_quarters(const Merge& merge, Sink& sink);
+void merge_by_turned_quarters(const Merge& merge, KeepingSink& sink);
 void merge_by_rotated_compares(const Merge& merge, Sink& sink);
 void merge_by_rotated_compares(const Merge& merge, KeepingSink& sink);
 #endif

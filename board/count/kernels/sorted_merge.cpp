@@ -30,7 +30,11 @@ void portable_merge(const Merge& merge, AnySink& sink) {
 // (cost_units.hpp). freecells_micro's BM_SortedMerge measures about 0.1 ns a value with
 // VP2INTERSECT on an AMD EPYC, against about 0.2 ns a unit for the windows' words there. On
 // an Intel Xeon without VP2INTERSECT the AVX2 copy takes 0.4 ns a value (the sums of ranks,
-// priced 3, take 0.43 ns), and the portable merge 4-5 ns, which is thus never chosen.
+// priced 3, take 0.43 ns), and the portable merge 4-5 ns, which is thus never chosen. The
+// AVX-512F copy comes after AVX2, which every processor with AVX-512F has, so it is chosen
+// only in builds that leave AVX2 out (-DFREECELLS_LEAVE_OUT): on an Intel Xeon of the
+// Skylake kind it merges 0.6x as fast as the AVX2 copy (its compares into mask registers all
+// wait for one port, where AVX2's run on two), priced to match.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {{merge_by_pair_intersection, merge_by_pair_intersection},
@@ -38,6 +42,7 @@ const CopyRow<Entry> kCopies[] = {
      FREECELLS_MERGE_VP2INTERSECT,
      3},
     {{merge_by_rotated_compares, merge_by_rotated_compares}, "AVX2", FREECELLS_MERGE_AVX2, 3},
+    {{merge_by_turned_quarters, merge_by_turned_quarters}, "AVX-512F", FREECELLS_MERGE_AVX512, 5},
 #endif
     {{portable_merge<Sink>, portable_merge<KeepingSink>}, "portable", "", 80},
 };

@@ -3,13 +3,15 @@
 // A list is a sorted array read with an offset (a residue set shifted along a line), so the
 // merges need no copy of it: memory stays at the sets themselves.
 //
-// Three copies give the same results and differ in speed (their table, with prices, is in
+// Four copies give the same results and differ in speed (their table, with prices, is in
 // sorted_merge.cpp, their instruction sets in merge_copies.hpp); the fastest the processor
 // has is chosen at run time:
 // - pair_intersection (AVX-512 VP2INTERSECT, which compares 16 values with 16 in one
 //   instruction; sorted_merge_vp2intersect.cpp);
 // - rotated_compares (AVX2, 8 values with 8 in eight compares against turned copies;
 //   sorted_merge_avx2.cpp);
+// - turned_quarters (AVX-512F, 16 values with 16 in sixteen compares against turned copies;
+//   sorted_merge_avx512.cpp), after AVX2 in the table: slower than it where measured;
 // - portable (one value a step, branch-free).
 //
 // Tested: tests/sorted_merge_test.cpp runs every copy the processor has against
