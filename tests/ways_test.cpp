@@ -91,7 +91,7 @@ TEST(Ways, PicksOnShapesThatDecide) {
   };
   EXPECT_EQ(cheapest(column_ways(), sizes(1000000, 1000002, 10000, 10000, 10000, 10000)).way,
             ColumnWay::by_merges);
-  EXPECT_LT(merges_per_column(1000002), merges_per_column(1000001) * 11 / 10);
+  EXPECT_LT(merges_per_column(1000002), merges_per_column(1000001) * 5 / 4);
   EXPECT_GT(merges_per_column(3000003), merges_per_column(1000001) * 29 / 10);
   EXPECT_LT(merges_per_column(3000003), merges_per_column(1000001) * 31 / 10);
 }

@@ -46,10 +46,11 @@ int64_t column_merge_values(const BoardSizes& s) {
   return values * (s.height / lap) + last_lap;
 }
 
-// Each column has up to 24 runs of ranks, each with about 6 searches.
-constexpr int64_t kRanksFixed = 24 * 6 * kSearch;
-// Through windows, each run makes one pass where through ranks makes two: about 4 searches.
-constexpr int64_t kWindowsFixed = 24 * 4 * kSearch;
+// Each column has up to 24 runs of ranks, each costing about 2 searches: measured alone at
+// K = 10^4, the fixed cost was a third to an eighth of the 6 searches a run first assumed
+// (docs/history.md). Through windows makes one pass a run where through ranks makes two.
+constexpr int64_t kRanksFixed = 24 * 2 * kSearch;
+constexpr int64_t kWindowsFixed = 24 * 4 / 3 * kSearch;
 
 // Through windows: the members of A a walk's window holds on average, |A| * m / (W - 1) for
 // the wider of the two window widths m (a walk's length mod the period of A's walks: full or

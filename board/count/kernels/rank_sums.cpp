@@ -52,7 +52,7 @@ int64_t portable_windows(std::span<const uint32_t> sorted, std::size_t below, co
 
 // The copies, fastest first, priced as the merges are (cost_units.hpp) for every 8 bounds and
 // members passed: freecells_micro's BM_SumOfRanks measures about 0.43 ns a value with AVX-512
-// and 4.6 ns for the portable pass on an Intel Xeon, where the AVX2 merge (priced 3) takes
+// and 4.6 ns for the portable pass on an Intel Xeon, where the AVX2 merge takes
 // 0.4 ns and the portable merge 5.3 ns.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES

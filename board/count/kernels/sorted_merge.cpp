@@ -27,22 +27,24 @@ void portable_merge(const Merge& merge, AnySink& sink) {
 }
 
 // The copies, fastest first, priced for every 8 values they pass in the cost model's units
-// (cost_units.hpp). freecells_micro's BM_SortedMerge measures about 0.1 ns a value with
-// VP2INTERSECT on an AMD EPYC, against about 0.2 ns a unit for the windows' words there. On
-// an Intel Xeon without VP2INTERSECT the AVX2 copy takes 0.4 ns a value (the sums of ranks,
-// priced 3, take 0.43 ns), and the portable merge 4-5 ns, which is thus never chosen. The
-// AVX-512F copy comes after AVX2, which every processor with AVX-512F has, so it is chosen
-// only in builds that leave AVX2 out (-DFREECELLS_LEAVE_OUT): on an Intel Xeon of the
-// Skylake kind it merges 0.6x as fast as the AVX2 copy (its compares into mask registers all
-// wait for one port, where AVX2's run on two), priced to match.
+// (cost_units.hpp), so that a unit of the merges takes about as long as a unit of the ways they
+// compete with on the processors that choose the copy. With VP2INTERSECT (an AMD EPYC) the
+// merges ran at 0.43 ns a unit priced 3 where through windows ran at 0.63: priced 2. On an
+// Intel Xeon of the Skylake kind (AVX2 merges; freecells_ways) column merges priced 3 took
+// 1.3-2x the time a unit of through windows or through ranks did: priced 4. The AVX-512F copy
+// comes after AVX2, which every processor with AVX-512F has, so it is chosen only in builds
+// that leave AVX2 out (-DFREECELLS_LEAVE_OUT): on that Xeon it merges 0.6x as fast as the AVX2
+// copy (its compares into mask registers all wait for one port, where AVX2's run on two),
+// priced to match. The portable merge takes 4-5 ns a value, and is thus never chosen where a
+// vector copy runs.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {{merge_by_pair_intersection, merge_by_pair_intersection},
      "AVX-512 VP2INTERSECT",
      FREECELLS_MERGE_VP2INTERSECT,
-     3},
-    {{merge_by_rotated_compares, merge_by_rotated_compares}, "AVX2", FREECELLS_MERGE_AVX2, 3},
-    {{merge_by_turned_quarters, merge_by_turned_quarters}, "AVX-512F", FREECELLS_MERGE_AVX512, 5},
+     2},
+    {{merge_by_rotated_compares, merge_by_rotated_compares}, "AVX2", FREECELLS_MERGE_AVX2, 4},
+    {{merge_by_turned_quarters, merge_by_turned_quarters}, "AVX-512F", FREECELLS_MERGE_AVX512, 7},
 #endif
     {{portable_merge<Sink>, portable_merge<KeepingSink>}, "portable", "", 80},
 };
