@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
+#include "bench/random_board.hpp"
 #include "board/count/count.hpp"
 #include "board/set_board.hpp"
 
@@ -17,17 +17,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: freecells_methods W H K [SEED]\n");
     return 2;
   }
-  const auto w = static_cast<int32_t>(std::atol(argv[1])),
-             h = static_cast<int32_t>(std::atol(argv[2]));
-  const int64_t k = std::atoll(argv[3]);
-  std::mt19937_64 rng(argc > 4 ? std::strtoull(argv[4], nullptr, 10) : 1);
-  std::uniform_int_distribution<int64_t> column(1, w), row(1, h);
   SetBoard board;
-  board.reset(w, h);
-  for (int64_t j = 0; j < k; ++j) {
-    const auto x = static_cast<int32_t>(column(rng));
-    board.mark(x, static_cast<int32_t>(row(rng)));
-  }
+  const auto [w, h, k] = bench::mark_random_board(argc, argv, board);
   const Marks& marks = board.marks();
   if (settled_count(marks) >= 0) return std::puts("settled"), 0;
   const CountCosts costs = estimate_costs(marks);

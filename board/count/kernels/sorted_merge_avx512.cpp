@@ -14,6 +14,7 @@
 
 #define FREECELLS_COPY_TARGET FREECELLS_MERGE_AVX512
 #include "board/count/kernels/vector_merge.hpp"
+#include "board/count/kernels/zmm_blocks.hpp"
 
 namespace freecells::sorted_merge {
 namespace {
@@ -21,22 +22,7 @@ namespace {
 // Blocks of 16 against 16 in 16 compares: b turned within its four 128-bit quarters by 0 to
 // 3 lanes meets a with its quarters turned by 0 to 3 quarters. Lane i of a turned by p
 // quarters is a's lane i + 4p (mod 16), so that compare's mask goes back turned by 4p bits.
-struct TurnedQuarters {
-  static constexpr std::size_t kBlock = 16;
-  using Vector = __m512i;
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x) {
-    return _mm512_loadu_si512(x);
-  }
-  // n values, 1 <= n <= 16, the lanes past them holding the last value.
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x,
-                                                                                std::size_t n) {
-    return _mm512_mask_loadu_epi32(_mm512_set1_epi32(static_cast<int>(x[n - 1])),
-                                   static_cast<__mmask16>((1u << n) - 1), x);
-  }
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector add(Vector x,
-                                                                               uint32_t delta) {
-    return _mm512_add_epi32(x, _mm512_set1_epi32(static_cast<int>(delta)));
-  }
+struct TurnedQuarters : ZmmBlocks {
   // The lanes of a that meet b turned by 0 to 3 lanes within each quarter.
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static unsigned any_turn(
       Vector a, Vector b, Vector b1, Vector b2, Vector b3) {

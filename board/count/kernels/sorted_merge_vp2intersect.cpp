@@ -11,6 +11,7 @@
 
 #define FREECELLS_COPY_TARGET FREECELLS_MERGE_VP2INTERSECT
 #include "board/count/kernels/vector_merge.hpp"
+#include "board/count/kernels/zmm_blocks.hpp"
 
 namespace freecells::sorted_merge {
 namespace {
@@ -18,22 +19,7 @@ namespace {
 // Blocks of 16 against 16, by VP2INTERSECT. The instruction sets a pair of mask registers;
 // asked through the intrinsic, GCC stores both to memory and reads one back, which cost
 // about 15% of the merge, so the mask is read straight into a register here.
-struct PairIntersection {
-  static constexpr std::size_t kBlock = 16;
-  using Vector = __m512i;
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x) {
-    return _mm512_loadu_si512(x);
-  }
-  // n values, 1 <= n <= 16, the lanes past them holding the last value.
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x,
-                                                                                std::size_t n) {
-    return _mm512_mask_loadu_epi32(_mm512_set1_epi32(static_cast<int>(x[n - 1])),
-                                   static_cast<__mmask16>((1u << n) - 1), x);
-  }
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector add(Vector x,
-                                                                               uint32_t delta) {
-    return _mm512_add_epi32(x, _mm512_set1_epi32(static_cast<int>(delta)));
-  }
+struct PairIntersection : ZmmBlocks {
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static unsigned lanes(Vector a,
                                                                                    Vector b) {
     unsigned lanes;
