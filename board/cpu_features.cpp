@@ -52,13 +52,23 @@ bool processor_feature_known(std::string_view name) {
 #define FREECELLS_LEFT_OUT_COPIES ""
 #endif
 
-bool left_out(std::string_view name, std::string_view names) {
+namespace {
+
+// Whether f(name) holds for some name of a comma-separated list.
+template <class F>
+bool any_listed(std::string_view list, F&& f) {
   for (;;) {
-    const std::size_t comma = names.find(',');
-    if (names.substr(0, comma) == name) return true;
+    const std::size_t comma = list.find(',');
+    if (f(list.substr(0, comma))) return true;
     if (comma == std::string_view::npos) return false;
-    names.remove_prefix(comma + 1);
+    list.remove_prefix(comma + 1);
   }
+}
+
+}  // namespace
+
+bool left_out(std::string_view name, std::string_view names) {
+  return any_listed(names, [name](std::string_view listed) { return listed == name; });
 }
 
 bool left_out_of_this_build(std::string_view name) {
@@ -72,13 +82,8 @@ bool processor_has(std::string_view features) {
 #if FREECELLS_VECTOR_COPIES
   __builtin_cpu_init();
 #endif
-  if (features.empty()) return true;
-  for (;;) {
-    const std::size_t comma = features.find(',');
-    if (!has(features.substr(0, comma))) return false;
-    if (comma == std::string_view::npos) return true;
-    features.remove_prefix(comma + 1);
-  }
+  return features.empty() ||
+         !any_listed(features, [](std::string_view feature) { return !has(feature); });
 }
 
 }  // namespace freecells
