@@ -1,8 +1,12 @@
 // freecells-records (records.hpp).
 #include "driver/records.hpp"
 
+#include <sys/mman.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -12,10 +16,40 @@ namespace {
 
 constexpr std::string_view kProgram = "freecells-records";
 
+// Bytes that grow by doubling, not cleared. A case's record is held whole until the case is
+// complete, so a case of millions of pieces makes a block of tens of MB: one of 2 MiB or more
+// is asked for in huge pages, as where a page fault is dear (5-20 us a 4 KiB page in a virtual
+// machine) its first touch would cost more than writing the record.
+class GrowingText {
+ public:
+  explicit GrowingText(std::size_t size) { grow(size, 0); }
+  char* data() { return bytes_.get(); }
+  std::size_t size() const { return size_; }
+  // At least `size` bytes, the first `keep` kept.
+  void grow(std::size_t size, std::size_t keep) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const bool huge = size >= kHugePage;
+    if (huge) size = (size + kHugePage - 1) / kHugePage * kHugePage;
+    void* bytes = huge ? std::aligned_alloc(kHugePage, size) : std::malloc(size);
+    if (bytes == nullptr) throw std::bad_alloc();
+    if (huge) madvise(bytes, size, MADV_HUGEPAGE);  // a hint: without it, small pages
+    if (keep > 0) std::memcpy(bytes, bytes_.get(), keep);
+    bytes_.reset(static_cast<char*>(bytes));
+    size_ = size;
+  }
+
+ private:
+  struct Free {
+    void operator()(char* bytes) const { std::free(bytes); }
+  };
+  std::unique_ptr<char, Free> bytes_;
+  std::size_t size_ = 0;
+};
+
 // The records: complete ones waiting to be written, then the current case's.
 class RecordBuffer {
  public:
-  explicit RecordBuffer(OutputSink& output) : output_(output) { text_.resize(kBlock); }
+  explicit RecordBuffer(OutputSink& output) : output_(output), text_(kBlock) {}
 
   // Starts a case's record: "W H K". A number takes at most 11 bytes ("-2147483648").
   void header(const CaseHeader& header) {
@@ -39,7 +73,7 @@ class RecordBuffer {
   // Ends the current case's record: it is complete, and will be written.
   void end_case() {
     room(1);
-    text_[used_++] = '\n';
+    text_.data()[used_++] = '\n';
     complete_ = used_;
   }
   // Drops what is written of an incomplete case.
@@ -60,11 +94,11 @@ class RecordBuffer {
   static constexpr std::size_t kBlock = std::size_t{1} << 16;
 
   void room(std::size_t bytes) {
-    if (used_ + bytes > text_.size()) text_.resize(2 * text_.size() + bytes);
+    if (used_ + bytes > text_.size()) text_.grow(2 * text_.size() + bytes, used_);
   }
 
   OutputSink& output_;
-  std::string text_;
+  GrowingText text_;
   std::size_t used_ = 0;      // bytes of text_ in use
   std::size_t complete_ = 0;  // of those, the complete records
   int error_ = 0;
