@@ -35,8 +35,9 @@ void portable_merge(const Merge& merge, AnySink& sink) {
 // comes after AVX2, which every processor with AVX-512F has, so it is chosen only in builds
 // that leave AVX2 out (-DFREECELLS_LEAVE_OUT): on that Xeon it merges 0.6x as fast as the AVX2
 // copy (its compares into mask registers all wait for one port, where AVX2's run on two),
-// priced to match. The portable merge takes 4-5 ns a value, and is thus never chosen where a
-// vector copy runs.
+// priced to match; on an AMD EPYC it wins BM_SortedMerge (1.2x) yet the whole program takes
+// 1.6x as long with it as with AVX2, priced alike. The portable merge takes 4-5 ns a value, and is
+// thus never chosen where a vector copy runs.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {{merge_by_pair_intersection, merge_by_pair_intersection},

@@ -11,7 +11,8 @@
 // - rotated_compares (AVX2, 8 values with 8 in eight compares against turned copies;
 //   sorted_merge_avx2.cpp);
 // - turned_quarters (AVX-512F, 16 values with 16 in sixteen compares against turned copies;
-//   sorted_merge_avx512.cpp), after AVX2 in the table: slower than it where measured;
+//   sorted_merge_avx512.cpp), after AVX2 in the table: slower than it inside the count on
+//   both processors measured (docs/performance.md);
 // - portable (one value a step, branch-free).
 //
 // Tested: tests/sorted_merge_test.cpp runs every copy the processor has against
