@@ -3,6 +3,7 @@
 // is named above its row). Costs are in the cost model's units (cost_units.hpp).
 #include "board/count/cost/way_table.hpp"
 
+#include <algorithm>
 #include <cassert>
 
 #include "board/count/cost/cost_units.hpp"
@@ -46,6 +47,32 @@ int64_t column_merge_values(const BoardSizes& s) {
   return values * (s.height / lap) + last_lap;
 }
 
+// The laps the merged laps merge at once, and the values a column's merges pass: lap 0's
+// cells on D against the union of the laps' copies of A (at most laps x |A| values), and the
+// share of a lap for the last lap's rows added alone, or taken away where it is merged whole.
+// A value that more than one copy holds costs look-ups a column: about (laps - 1) |A|^2 /
+// (W - 1) of them where A is spread at random (the way itself goes lap by lap where the
+// sets hold more).
+constexpr int64_t kMostMergedLaps = 16;
+bool merged_laps_fit(const BoardSizes& s) {
+  if (s.width < 3) return false;
+  const int64_t laps = merged_laps(s.width, s.height);
+  return laps >= 2 && laps <= kMostMergedLaps;
+}
+int64_t merged_laps_cost(const BoardSizes& s) {
+  const int64_t lap = s.width + 1, laps = merged_laps(s.width, s.height);
+  const int64_t rest = s.height % lap, alone = laps == s.height / lap ? rest : lap - rest;
+  const double per_lap = static_cast<double>(s.diagonals + s.antidiagonals);
+  const auto last_lap =
+      static_cast<int64_t>(per_lap * static_cast<double>(alone) / static_cast<double>(lap));
+  const int64_t values = s.diagonals + laps * s.antidiagonals + last_lap;
+  const auto repeats = static_cast<int64_t>(
+      static_cast<double>(laps - 1) * static_cast<double>(s.antidiagonals) *
+      std::min(1.0, static_cast<double>(s.antidiagonals) / static_cast<double>(s.width - 1)));
+  return values * s.prices.merge_per_8 / 8 + repeats * 2 * kLookup +
+         kColumnMergeFixed * (alone == 0 ? 1 : 2);
+}
+
 // Each column has up to 24 runs of ranks, each costing about 2 searches: measured alone at
 // K = 10^4, the fixed cost was a third to an eighth of the 6 searches a run first assumed
 // (docs/history.md). Through windows makes one pass a run where through ranks makes two.
@@ -62,8 +89,8 @@ int64_t window_members(const BoardSizes& s) {
 }
 constexpr int64_t kMostWindowMembers = 1024;
 
-// In tie order: windows, cells, merges, through D, through ranks, through windows, then
-// through A only where strictly cheaper.
+// In tie order: windows, cells, merges, merged laps, through D, through ranks, through windows,
+// then through A only where strictly cheaper.
 const WayRow<ColumnWay> kColumnWays[] = {
     // ways/by_windows.cpp: each column ANDs bitset windows of the free residues repeated to
     // W + H bits.
@@ -81,6 +108,14 @@ const WayRow<ColumnWay> kColumnWays[] = {
               kColumnMergeFixed * ceil_div(s.height, s.width + 1);
      },
      columns_by_merges},
+    // ways/merged_laps.cpp: the merges with a column's laps merged at once, against the
+    // union of the laps' copies of A, built once a case.
+    {ColumnWay::by_merged_laps, "by merged laps", merged_laps_fit,
+     [](const BoardSizes& s) {
+       const int64_t laps = merged_laps(s.width, s.height);
+       return laps * laps * s.antidiagonals;
+     },
+     merged_laps_cost, columns_by_merged_laps},
     // ways/walks.cpp: for each r in D, a walk over A (mod W - 1).
     {ColumnWay::through_diagonals, "through D", always, none,
      [](const BoardSizes& s) {

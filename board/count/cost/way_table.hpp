@@ -24,6 +24,7 @@ enum class ColumnWay {
   by_windows,
   cell_by_cell,
   by_merges,
+  by_merged_laps,
   through_diagonals,
   through_ranks,
   through_windows,

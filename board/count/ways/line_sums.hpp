@@ -37,4 +37,10 @@ int64_t widest_window(int64_t width, int64_t height);
 int64_t columns_by_merges(SparseCount& sparse);
 int64_t rows_by_merges(SparseCount& sparse);
 
+// merged_laps.cpp: a column's full laps merged with A at once, as one list.
+int64_t columns_by_merged_laps(SparseCount& sparse);
+// The laps of W + 1 rows it merges at once on a W x H board: the full laps, and the last one
+// too where more than half full.
+int64_t merged_laps(int64_t width, int64_t height);
+
 }  // namespace freecells

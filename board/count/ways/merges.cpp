@@ -12,22 +12,21 @@
 #include <algorithm>
 
 #include "board/count/ways/line_sums.hpp"
+#include "board/count/ways/reflected_merge.hpp"
 #include "board/count/ways/sparse_count.hpp"
 
 namespace freecells {
 
-namespace {
-
-// #{r in D with lo <= r <= hi : (t0 - r) mod (W-1) in A}, for t0 - hi >= 0. On a stretch,
-// the residues t0 - k q2 - r are the reflected residues q1 - r (ascending as r falls) read
-// with the offset t0 - k q2 - q1.
-int64_t shared_reflected(const SparseCount& sparse, int64_t t0, int64_t lo, int64_t hi) {
+// On a stretch, the residues t0 - k q2 - r are the reflected residues q1 - r (ascending as r
+// falls) read with the offset t0 - k q2 - q1.
+int64_t shared_reflected(const SparseCount& sparse, int64_t t0, int64_t lo, int64_t hi,
+                         std::span<const uint32_t> against) {
   if (lo > hi) return 0;
   assert(t0 - hi >= 0);
   const int64_t q1 = sparse.q1, q2 = sparse.q2;
   const std::span<const uint32_t> d = sparse.d;
   const ShiftedList antidiagonals =
-      SparseCount::shifted(sparse.a.data(), sparse.a.data() + sparse.a.size(), 0);
+      SparseCount::shifted(against.data(), against.data() + against.size(), 0);
   int64_t shared = 0;
   // t runs over [t0 - hi, t0 - lo]; the stretch [k q2, (k+1) q2) has residue t - k q2.
   for (int64_t k = (t0 - hi) / q2; k * q2 <= t0 - lo; ++k) {
@@ -43,6 +42,8 @@ int64_t shared_reflected(const SparseCount& sparse, int64_t t0, int64_t lo, int6
   }
   return shared;
 }
+
+namespace {
 
 // column_through_diagonals (walks.cpp) lap by lap. Each r in D first meets column x at row
 // y0 = x + 1 - r for r <= x, and y0 = x + W + 2 - r for r > x (so y0 runs over 1..W + 1), then
@@ -60,10 +61,10 @@ int64_t column_by_merges(const SparseCount& sparse, int64_t x) {
        lap_start += q1, rows_left -= q1) {
     // y0 = x + 1 - r <= rows_left for r >= x + 1 - rows_left, and y0 = x + W + 2 - r for
     // r >= x + W + 2 - rows_left.
-    on_both +=
-        shared_reflected(sparse, 2 * x + lap_start, std::max<int64_t>(0, x + 1 - rows_left), x);
+    on_both += shared_reflected(sparse, 2 * x + lap_start, std::max<int64_t>(0, x + 1 - rows_left),
+                                x, sparse.a);
     on_both += shared_reflected(sparse, 2 * x + w + 1 + lap_start,
-                                std::max(x + 1, x + w + 2 - rows_left), w);
+                                std::max(x + 1, x + w + 2 - rows_left), w, sparse.a);
   }
   return sparse.column_by_residues_without_both(x) + on_both;
 }
@@ -115,12 +116,15 @@ int64_t row_by_merges(const SparseCount& sparse, std::span<const uint32_t> c, in
 
 }  // namespace
 
-int64_t columns_by_merges(SparseCount& sparse) {
-  // The reflected residues W + 1 - r for r in D, ascending (see shared_reflected).
+void reflect_diagonals(SparseCount& sparse) {
   std::vector<uint32_t>& reflected = sparse.s.diagonals_reflected;
   reflected.resize(sparse.d.size());
   std::transform(sparse.d.rbegin(), sparse.d.rend(), reflected.begin(),
                  [&](uint32_t r) { return static_cast<uint32_t>(sparse.q1 - r); });
+}
+
+int64_t columns_by_merges(SparseCount& sparse) {
+  reflect_diagonals(sparse);
   return sparse.sum_over_columns([&](int64_t x) { return column_by_merges(sparse, x); });
 }
 

@@ -31,6 +31,13 @@ struct SparseScratch {
   // merges: C ascending, and q1 - r for r in D, ascending
   std::vector<uint32_t> column_numbers;
   std::vector<uint32_t> diagonals_reflected;
+  // merged laps: the union of (A - 2j) mod (W - 1) over the laps j merged at once,
+  // ascending; the values more than one of them holds, and how many more; room to build it in
+  std::vector<uint32_t> lapped_union;
+  std::vector<uint32_t> lapped_repeats;
+  std::vector<uint32_t> lapped_repeat_extra;
+  std::vector<uint32_t> lapped_rotated;
+  std::vector<uint32_t> lapped_spare;
   // through ranks: r >> 1 for the even and for the odd r in D, ascending
   std::vector<uint32_t> diagonal_halves[2];
   // through windows: each orbit's walk keys over A, then the first lap's keys below the

@@ -1,0 +1,138 @@
+// The way by merged laps: columns by merges (merges.cpp) with a column's laps merged at once.
+// In lap j of W + 1 rows a column meets each r in D once, at the antidiagonal residue it has
+// in lap 0 plus 2j (as W + 1 == 2 (mod W-1)). So the L laps together meet A as lap 0 meets
+// the multiset of (A - 2j) mod (W-1), j < L: one merge of lap 0's cells against the union of
+// those L copies of A, once a case, and for each value more than one copy holds (few where A
+// is sparse: two members of A 2, 4, ... apart) a look-up or two a column for each copy more.
+// A column costs |D| + L |A| merged values where lap by lap costs L (|D| + |A|): 2/3 as much
+// for 2 laps, 1/2 for 3 laps. The last lap is merged whole too when more than half full, and
+// the rows past the column's end taken away again, else added alone as by merges does.
+// Usable for 2 to kMostMergedLaps laps on boards at least 3 wide.
+//
+// Tested: forced on every shape of tests/board_shapes_test.cpp and every small board of
+// tests/board_test.cpp (boards 2 to 3 times as tall as wide and more); fuzz/board_fuzz.cpp.
+#include <algorithm>
+
+#include "board/count/ways/line_sums.hpp"
+#include "board/count/ways/reflected_merge.hpp"
+#include "board/count/ways/sparse_count.hpp"
+
+namespace freecells {
+
+namespace {
+
+// (A - 2j) mod (W-1) for j < laps, merged: the distinct values into lapped_union, and each
+// value held more than once into lapped_repeats with its count less one.
+void lap_antidiagonals(SparseCount& sparse, int64_t laps) {
+  SparseScratch& s = sparse.s;
+  const int64_t q2 = sparse.q2;
+  std::vector<uint32_t>& merged = s.lapped_union;
+  std::vector<uint32_t>& rotated = s.lapped_rotated;
+  std::vector<uint32_t>& spare = s.lapped_spare;
+  merged.assign(sparse.a.begin(), sparse.a.end());
+  rotated.resize(sparse.a.size());
+  for (int64_t j = 1; j < laps; ++j) {
+    // A - 2j rotated: the members >= 2j moved down, then those below it wrapped to the top.
+    const auto shift = static_cast<uint32_t>((2 * j) % q2);
+    const auto wraps = std::lower_bound(sparse.a.begin(), sparse.a.end(), shift);
+    const auto out = std::transform(wraps, sparse.a.end(), rotated.begin(),
+                                    [&](uint32_t a) { return a - shift; });
+    std::transform(sparse.a.begin(), wraps, out,
+                   [&](uint32_t a) { return static_cast<uint32_t>(a - shift + q2); });
+    spare.resize(merged.size() + rotated.size());
+    std::merge(merged.begin(), merged.end(), rotated.begin(), rotated.end(), spare.begin());
+    merged.swap(spare);
+  }
+  s.lapped_repeats.clear();
+  s.lapped_repeat_extra.clear();
+  auto distinct = merged.begin();
+  for (auto run = merged.begin(); run != merged.end();) {
+    const auto run_end = std::find_if(run, merged.end(), [&](uint32_t v) { return v != *run; });
+    if (run_end - run > 1) {
+      s.lapped_repeats.push_back(*run);
+      s.lapped_repeat_extra.push_back(static_cast<uint32_t>(run_end - run - 1));
+    }
+    *distinct++ = *run;
+    run = run_end;
+  }
+  merged.erase(distinct, merged.end());
+}
+
+class MergedLaps {
+ public:
+  MergedLaps(const SparseCount& sparse, int64_t laps)
+      : sparse_(sparse),
+        laps_(laps),
+        full_(sparse.h / sparse.q1),
+        rest_(sparse.h % sparse.q1),
+        lapped_(sparse.s.lapped_union) {}
+
+  int64_t column(int64_t x) const {
+    const int64_t w = sparse_.w;
+    // Lap 0's two segments (r <= x first meets the column at row x + 1 - r, r > x at
+    // x + W + 2 - r), each against the union of the laps.
+    int64_t on_both = shared_reflected(sparse_, 2 * x, 0, x, lapped_) +
+                      shared_reflected(sparse_, 2 * x + w + 1, x + 1, w, lapped_) + repeats(x);
+    // The last lap, of rest_ rows: r meets it where its first row is at most rest_.
+    const int64_t t = 2 * x + full_ * sparse_.q1;
+    if (laps_ == full_) {
+      if (rest_ == 0) return sparse_.column_by_residues_without_both(x) + on_both;
+      on_both +=
+          shared_reflected(sparse_, t, std::max<int64_t>(0, x + 1 - rest_), x, sparse_.a) +
+          shared_reflected(sparse_, t + w + 1, std::max(x + 1, x + w + 2 - rest_), w, sparse_.a);
+    } else {  // merged whole: the r whose first row lies past rest_ meet it past the column
+      on_both -=
+          shared_reflected(sparse_, t, 0, x - rest_, sparse_.a) +
+          shared_reflected(sparse_, t + w + 1, x + 1, std::min(w, x + w + 1 - rest_), sparse_.a);
+    }
+    return sparse_.column_by_residues_without_both(x) + on_both;
+  }
+
+ private:
+  // What the union's merge counted once for a value that e more copies hold: e more for each
+  // cell of lap 0 on it, r == 2x - v (mod W-1) in [0, x] or r == 2x + 2 - v in [x + 1, W].
+  int64_t repeats(int64_t x) const {
+    const int64_t w = sparse_.w, q2 = sparse_.q2;
+    const std::vector<uint32_t>& values = sparse_.s.lapped_repeats;
+    int64_t more = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const int64_t v = values[i];
+      int64_t cells = 0;
+      // 2x - v + q2 lies in (0, 3 q2 + 2]: reduce divides only at its top two values.
+      for (int64_t r = SparseCount::reduce(2 * x - v + q2, q2); r <= x; r += q2) {
+        cells += sparse_.on_d(r);
+      }
+      int64_t r = SparseCount::reduce(2 * x + 2 - v + q2, q2);
+      while (r <= x) r += q2;
+      for (; r <= w; r += q2) cells += sparse_.on_d(r);
+      more += cells * sparse_.s.lapped_repeat_extra[i];
+    }
+    return more;
+  }
+
+  const SparseCount& sparse_;
+  const int64_t laps_, full_, rest_;
+  const std::span<const uint32_t> lapped_;
+};
+
+}  // namespace
+
+int64_t merged_laps(int64_t width, int64_t height) {
+  const int64_t lap = width + 1, rest = height % lap;
+  return height / lap + (2 * rest > lap);
+}
+
+int64_t columns_by_merged_laps(SparseCount& sparse) {
+  const int64_t laps = merged_laps(sparse.w, sparse.h);
+  assert(sparse.w >= 3 && laps >= 2);
+  lap_antidiagonals(sparse, laps);
+  // A repeated value costs a look-up or two a column, about what 40 merged values cost: where
+  // the sets hold many (members of A 2, 4, ... apart), lap by lap is cheaper.
+  const auto saved = static_cast<std::size_t>(laps - 1) * sparse.d.size();
+  if (sparse.s.lapped_repeats.size() * 32 > saved) return columns_by_merges(sparse);
+  reflect_diagonals(sparse);
+  const MergedLaps columns(sparse, laps);
+  return sparse.sum_over_columns([&](int64_t x) { return columns.column(x); });
+}
+
+}  // namespace freecells
