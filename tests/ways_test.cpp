@@ -94,6 +94,15 @@ TEST(Ways, PicksOnShapesThatDecide) {
   EXPECT_LT(merges_per_column(1000002), merges_per_column(1000001) * 5 / 4);
   EXPECT_GT(merges_per_column(3000003), merges_per_column(1000001) * 29 / 10);
   EXPECT_LT(merges_per_column(3000003), merges_per_column(1000001) * 31 / 10);
+  // Two or three laps merged at once: cheaper than lap by lap from 2W tall (1.5W stays lap
+  // by lap, where the second lap is half a lap), and than the walks through windows at 3W.
+  const auto cheapest_at = [&sizes](int64_t height) {
+    return cheapest(column_ways(), sizes(1000000, height, 10000, 10000, 10000, 10000)).way;
+  };
+  EXPECT_EQ(cheapest_at(1500000), ColumnWay::by_merges);
+  EXPECT_EQ(cheapest_at(2000000), ColumnWay::by_merged_laps);
+  EXPECT_EQ(cheapest_at(3000000), ColumnWay::by_merged_laps);
+  EXPECT_EQ(cheapest_at(3000004), ColumnWay::by_merged_laps);
 }
 
 }  // namespace

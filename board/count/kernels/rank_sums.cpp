@@ -53,10 +53,12 @@ int64_t portable_windows(std::span<const uint32_t> sorted, std::size_t below, co
 // The copies, fastest first, priced as the merges are (cost_units.hpp) for every 8 bounds and
 // members passed: freecells_micro's BM_SumOfRanks measures about 0.43 ns a value with AVX-512
 // and 4.6 ns for the portable pass on an Intel Xeon, where the AVX2 merge takes
-// 0.4 ns and the portable merge 5.3 ns.
+// 0.4 ns and the portable merge 5.3 ns. Inside the column counts (freecells_ways) a unit of
+// through ranks or through windows took 1.3-1.8x a unit of the column merges both on that
+// Xeon (AVX2 merges) and on an AMD EPYC (VP2INTERSECT merges): AVX-512 priced 4, not 3.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
-    {{sum_by_vectors, windows_by_vectors}, "AVX-512", FREECELLS_RANKS_AVX512, 3},
+    {{sum_by_vectors, windows_by_vectors}, "AVX-512", FREECELLS_RANKS_AVX512, 4},
 #endif
     {{portable_sum, portable_windows}, "portable", "", 64},
 };
