@@ -97,7 +97,7 @@ TEST(Parts, CasesThePlanSplitsAddUp) {
     return c;
   };
   for (const BoardCase& c :
-       {random_case(2147483647, 2147483647, 4000), random_case(100000, 100000, 100000)}) {
+       {random_case(2147483647, 2147483647, 4000), random_case(100000, 200000, 100000)}) {
     SetBoard sets;
     sets.reset(c.width, c.height);
     for (const auto& [x, y] : c.positions) sets.mark(x, y);
@@ -126,7 +126,7 @@ TEST(Parts, SmallCasesGoWholeToPartZeroAndSplitCasesDealEvenShares) {
 
   std::mt19937 rng(23);
   for (const auto& [w, h, k] :
-       {std::tuple{2147483647, 2147483647, 4000}, std::tuple{100000, 100000, 100000}}) {
+       {std::tuple{2147483647, 2147483647, 4000}, std::tuple{100000, 200000, 100000}}) {
     SetBoard sets;
     sets.reset(w, h);
     for (int j = 0; j < k; ++j) {

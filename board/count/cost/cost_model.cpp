@@ -23,7 +23,8 @@ constexpr int64_t kSweepMaxWidth = int64_t{1} << 24;
 int64_t sweep_cost(const BoardSizes& s) {
   if (s.width > kSweepMaxWidth) return kUnusable;
   const int64_t free_rows = s.height - s.rows;
-  return s.height * kLookup + s.prices.word * (free_rows * (s.width / 64 + 1) + s.width / 8);
+  return s.height * kLookup + word_loop_units(s.prices, free_rows * (s.width / 64 + 1)) +
+         s.prices.word * s.width / 8;
 }
 
 // Picks the ways and returns the sparse count's cost: reading the residue sets, each way's

@@ -2,14 +2,15 @@
 // change only which method or way runs, never a count.
 //
 // Units are rough machine steps of the sparse count: a set look-up costs kLookup and a binary
-// search (a walk longer than one step, without tables) kSearch. A bitset word of the row
-// sweep or the ways by windows (three windows, an AND and a popcount) costs Prices::word: 4
+// search (a walk longer than one step, without tables) kSearch. Two bitset words of the row
+// sweep or the ways by windows (three windows, an AND and a popcount) cost Prices::word: 4
 // with the portable word loop, 1 with the vector one (kernels/word_loops.hpp), which does 8
-// words a step. A merge costs Prices::merge_per_8 for every 8 values it passes, by the copy
-// in use (kernels/sorted_merge.hpp), a pass of ranks Prices::rank_per_8 for every 8 bounds and
-// members (kernels/rank_sums.hpp), and a pass of window counts Prices::window_per_8. Each
-// copy's price is in its module's table of copies. bench/calibrate (freecells_methods on a range of
-// shapes) prints each method's time per unit, from which these were set.
+// words a step (word_loop_units below). A merge costs Prices::merge_per_8 for every 8 values it
+// passes, by the copy in use (kernels/sorted_merge.hpp), a pass of ranks Prices::rank_per_8 for
+// every 8 bounds and members (kernels/rank_sums.hpp), and a pass of window counts
+// Prices::window_per_8. Each copy's price is in its module's table of copies. bench/calibrate
+// (freecells_methods on a range of shapes) prints each method's time per unit, from which these
+// were set.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,14 @@ constexpr int64_t kSearch = 72;
 
 // The bitset windows need a side of at most this many cells (their bitsets are a few MB).
 constexpr int64_t kWindowsMaxSide = int64_t{1} << 24;
+
+// The bitset words a line's loop passes, in units: Prices::word for every 2 words. Inside the
+// count the word loops (the row sweep, the ways by windows) took 0.2-0.25 ns a unit priced a
+// word a unit, where the column merges took 0.5 ns (freecells_methods and freecells_ways on an
+// AMD EPYC; 0.4-0.5x on an Intel Xeon too), so that the merges were chosen on boards where
+// the windows were 2-3x faster.
+struct Prices;
+int64_t word_loop_units(const Prices& prices, int64_t words);
 
 // The prices of the loops with copies, in the units above (cost_model.cpp).
 struct Prices {
@@ -36,5 +45,9 @@ struct Prices {
   // be the same on every processor (a case counted in parts on several hosts).
   static const Prices& reference();
 };
+
+inline int64_t word_loop_units(const Prices& prices, int64_t words) {
+  return (prices.word * words + 1) / 2;
+}
 
 }  // namespace freecells

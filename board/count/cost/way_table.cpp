@@ -96,7 +96,8 @@ const WayRow<ColumnWay> kColumnWays[] = {
     // W + H bits.
     {ColumnWay::by_windows, "by windows", windows_fit_columns,
      [](const BoardSizes& s) { return s.prices.word * (s.width + s.height) / 16; },
-     [](const BoardSizes& s) { return s.prices.word * (s.height / 64 + 1); }, columns_by_windows},
+     [](const BoardSizes& s) { return word_loop_units(s.prices, s.height / 64 + 1); },
+     columns_by_windows},
     // ways/lookups.cpp: each of the column's H cells looked up in D and A.
     {ColumnWay::cell_by_cell, "by cells", always, none,
      [](const BoardSizes& s) { return s.height * 2 * kLookup; }, columns_cell_by_cell},
@@ -156,7 +157,8 @@ const WayRow<RowWay> kRowWays[] = {
     // (row_windows.hpp).
     {RowWay::by_windows, "by windows", windows_fit_rows,
      [](const BoardSizes& s) { return s.prices.word * s.width / 16; },
-     [](const BoardSizes& s) { return s.prices.word * (s.width / 64 + 1); }, rows_by_windows},
+     [](const BoardSizes& s) { return word_loop_units(s.prices, s.width / 64 + 1); },
+     rows_by_windows},
     // ways/lookups.cpp: each of the row's W cells looked up in C, D and A.
     {RowWay::cell_by_cell, "by cells", always, none,
      [](const BoardSizes& s) { return s.width * 3 * kLookup; }, rows_cell_by_cell},
