@@ -97,6 +97,21 @@ TEST(BoardShapes, TallBoardsAgreeUnderEveryWay) {
     const int32_t w = log_side(rng, 3, kMax), h = log_side(rng, w, kMax);
     comparison.check(scattered_case(rng, w, h, 300));
   }
+  // Columns of two and three laps of W + 1 rows, the last a few rows or most of a lap, with
+  // pieces few enough for the merged laps to count them (sqrt(W) to W / 40), so that a few
+  // members of A lie 2 or 4 apart: values that two copies of A share.
+  for (int i = 0; i < 40; ++i) {
+    const int32_t w = std::uniform_int_distribution<int32_t>(2000, 40000)(rng);
+    const int32_t laps = std::uniform_int_distribution<int32_t>(2, 3)(rng);
+    const int32_t h = (w + 1) * laps - std::uniform_int_distribution<int32_t>(-3, w / 3)(rng);
+    BoardCase c{w, h, {}};
+    const int k = std::uniform_int_distribution<int>(static_cast<int>(std::sqrt(w)), w / 40)(rng);
+    for (int j = 0; j < k; ++j) {
+      c.positions.emplace_back(std::uniform_int_distribution<int32_t>(1, w)(rng),
+                               std::uniform_int_distribution<int32_t>(1, h)(rng));
+    }
+    comparison.check(c);
+  }
 }
 
 }  // namespace
