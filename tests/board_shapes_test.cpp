@@ -112,6 +112,27 @@ TEST(BoardShapes, TallBoardsAgreeUnderEveryWay) {
     }
     comparison.check(c);
   }
+  // The same with the merged laps' edges marked: antidiagonal residues 0 and 2 (so 0 is a
+  // value two copies of A share), the columns W - 1, W and the middle ones, whose cells on D
+  // meet it at residues 0, W - 1 and W, and diagonals there.
+  for (int i = 0; i < 40; ++i) {
+    const int32_t w = std::uniform_int_distribution<int32_t>(10000, 30000)(rng);
+    const int32_t q1 = w + 1, q2 = w - 1, h = 3 * q1 - (i % 2 == 0 ? -2 : w / 4);
+    BoardCase c{w, h, {{1, q2}, {3, q2}}};
+    // A piece in column x on diagonal residue d = x - y + 1 (mod W + 1): y - 1 = x - d, taken
+    // mod W + 1.
+    const auto on_diagonal = [&](int32_t x, int32_t d) {
+      c.positions.emplace_back(x, ((x - d) % q1 + q1) % q1 + 1);
+    };
+    for (const int32_t x : {q2, w, q2 / 2, q2 / 2 + 1}) {
+      for (const int32_t d : {0, q2, w}) on_diagonal(x, d);
+    }
+    for (int j = 0; j < 100; ++j) {
+      c.positions.emplace_back(std::uniform_int_distribution<int32_t>(1, w)(rng),
+                               std::uniform_int_distribution<int32_t>(1, h)(rng));
+    }
+    comparison.check(c);
+  }
 }
 
 }  // namespace

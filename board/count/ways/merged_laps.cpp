@@ -91,7 +91,31 @@ class MergedLaps {
  private:
   // What the union's merge counted once for a value that e more copies hold: e more for each
   // cell of lap 0 on it, r == 2x - v (mod W-1) in [0, x] or r == 2x + 2 - v in [x + 1, W].
+  // For x < W - 1 that is r0 = (2x - v) mod (W-1) where r0 <= x, s0 = (r0 + 2) mod (W-1)
+  // where s0 > x, and s0 + W - 1 where s0 <= 1; both look-ups are made and masked, as the
+  // comparisons go either way at random.
   int64_t repeats(int64_t x) const {
+    const int64_t q2 = sparse_.q2;
+    if (x >= q2) return repeats_step_by_step(x);
+    const std::vector<uint32_t>& values = sparse_.s.lapped_repeats;
+    const std::vector<uint32_t>& extra = sparse_.s.lapped_repeat_extra;
+    const int64_t twice_x = 2 * x >= q2 ? 2 * x - q2 : 2 * x;
+    int64_t more = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      int64_t r0 = twice_x - values[i];
+      r0 += r0 < 0 ? q2 : 0;
+      int64_t s0 = r0 + 2;
+      s0 -= s0 >= q2 ? q2 : 0;
+      int64_t cells = static_cast<int64_t>((r0 <= x) & sparse_.on_d(r0)) +
+                      static_cast<int64_t>((s0 > x) & sparse_.on_d(s0));
+      if (s0 <= 1) cells += sparse_.on_d(s0 + q2);
+      more += cells * extra[i];
+    }
+    return more;
+  }
+
+  // The same, stepping through each segment's residues: for the columns x >= W - 1.
+  int64_t repeats_step_by_step(int64_t x) const {
     const int64_t w = sparse_.w, q2 = sparse_.q2;
     const std::vector<uint32_t>& values = sparse_.s.lapped_repeats;
     int64_t more = 0;
