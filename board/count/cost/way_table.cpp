@@ -47,12 +47,11 @@ int64_t column_merge_values(const BoardSizes& s) {
   return values * (s.height / lap) + last_lap;
 }
 
-// The laps the merged laps merge at once, and the values a column's merges pass: lap 0's
-// cells on D against the union of the laps' copies of A (at most laps x |A| values), and the
-// share of a lap for the last lap's rows added alone, or taken away where it is merged whole.
-// A value that more than one copy holds costs look-ups a column: about (laps - 1) |A|^2 /
-// (W - 1) of them where A is spread at random (the way itself goes lap by lap where the
-// sets hold more).
+// The merged laps, for 2 to kMostMergedLaps laps. A column's merges pass lap 0's cells on D
+// and the union of the laps' copies of A (at most laps x |A| values), and the share of a lap
+// for the last lap's rows, added alone or taken away where it is merged whole. A value that
+// more than one copy holds costs look-ups a column: about (laps - 1) |A|^2 / (W - 1) of them
+// where A is spread at random (the way itself goes lap by lap where the sets hold more).
 constexpr int64_t kMostMergedLaps = 16;
 bool merged_laps_fit(const BoardSizes& s) {
   if (s.width < 3) return false;
