@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "board/bit_count.hpp"
+#include "board/sets/sort_values.hpp"
 
 namespace freecells {
 
@@ -67,7 +68,7 @@ void MarkSet::sorted(std::vector<uint32_t>& out) const {
   out.clear();
   out.reserve(size());
   for_each([&](uint32_t v) { out.push_back(v); });
-  if (!dense_ && !sorted_) std::sort(out.begin(), out.end());  // the others yield ascending order
+  if (!dense_ && !sorted_) sort_values(out.data(), out.data() + out.size());  // the others ascend
 }
 
 void MarkSet::grow_table() {
@@ -111,7 +112,7 @@ void MarkSet::make_sorted() {
   for (uint32_t v : slots_) {
     if (v != kEmpty) values_.push_back(v);
   }
-  std::sort(values_.begin(), values_.end());
+  sort_values(values_.data(), values_.data() + values_.size());
   settled_ = values_.size();
   slots_.clear();
   slots_.shrink_to_fit();
@@ -136,7 +137,7 @@ void MarkSet::append(uint32_t v) {
 // copy of the appended part only; duplicates go. A failed allocation leaves the set as it was.
 void MarkSet::merge_appended() {
   const auto appended = values_.begin() + static_cast<std::ptrdiff_t>(settled_);
-  std::sort(appended, values_.end());
+  sort_values(values_.data() + settled_, values_.data() + values_.size());
   values_.erase(std::unique(appended, values_.end()), values_.end());
   const std::vector<uint32_t> added(appended, values_.end());
   std::size_t i = settled_, j = added.size(), k = values_.size();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "board/sets/sort_values.hpp"
+
 namespace freecells {
 
 int64_t count_below(std::span<const uint32_t> sorted, int64_t bound) {
@@ -24,7 +26,7 @@ void StepTwoWalks::build(const MarkSet& set, int64_t modulus, int64_t walks, boo
     keys_[o].reserve(in_orbit[o]);
   }
   set.for_each([&](uint32_t s) { keys_[orbit(s)].push_back(static_cast<uint32_t>(key(s))); });
-  for (auto& keys : keys_) std::sort(keys.begin(), keys.end());
+  for (auto& keys : keys_) sort_values(keys.data(), keys.data() + keys.size());
   tabled_ =
       tables && tabled_for(q_, static_cast<int64_t>(keys_[0].size() + keys_[1].size()), walks);
   if (!tabled_) return;

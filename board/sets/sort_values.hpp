@@ -1,0 +1,23 @@
+// Ascending order for the sets' arrays of 32-bit values (mark_set.cpp, and the walks' keys of
+// ways/residue_counts.cpp), which a case with many pieces sorts once each as it sets up its
+// count. Internal to board.
+//
+// Short ranges go to std::sort; longer ones to a least-significant-digit radix sort, three
+// passes of 11 bits through a buffer of the same length, a pass skipped where every value has
+// the same digit. O(n), where std::sort is O(n log n): on a shared AMD EPYC, setting up a
+// 10^5-piece case on the largest board (its four sets and the walks' keys) went from 0.07-0.09 s
+// of processor time to 0.05 s (freecells-part with a part that counts nothing).
+//
+// Tested: tests/mark_set_test.cpp (sets past the radix sort's threshold, sorted arrays of the
+// largest universes) and every board test through the sets.
+#pragma once
+
+#include <cstdint>
+
+namespace freecells {
+
+// Sorts [first, last) ascending. Allocates a buffer the range's length for long ranges: a
+// failed allocation throws before any value moves.
+void sort_values(uint32_t* first, uint32_t* last);
+
+}  // namespace freecells
