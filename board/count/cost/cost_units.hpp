@@ -24,14 +24,6 @@ constexpr int64_t kSearch = 72;
 // The bitset windows need a side of at most this many cells (their bitsets are a few MB).
 constexpr int64_t kWindowsMaxSide = int64_t{1} << 24;
 
-// The bitset words a line's loop passes, in units: Prices::word for every 2 words. Inside the
-// count the word loops (the row sweep, the ways by windows) took 0.2-0.25 ns a unit priced a
-// word a unit, where the column merges took 0.5 ns (freecells_methods and freecells_ways on an
-// AMD EPYC; 0.4-0.5x on an Intel Xeon too), so that the merges were chosen on boards where
-// the windows were 2-3x faster.
-struct Prices;
-int64_t word_loop_units(const Prices& prices, int64_t words);
-
 // The prices of the loops with copies, in the units above (cost_model.cpp).
 struct Prices {
   int64_t word;          // a bitset word
@@ -46,6 +38,11 @@ struct Prices {
   static const Prices& reference();
 };
 
+// The bitset words a line's loop passes, in units: Prices::word for every 2 words. Inside the
+// count the word loops (the row sweep, the ways by windows) took 0.2-0.25 ns a unit priced a
+// word a unit, where the column merges took 0.5 ns (freecells_methods and freecells_ways on an
+// AMD EPYC; 0.4-0.5x on an Intel Xeon too), so that the merges were chosen on boards where
+// the windows were 2-3x faster.
 inline int64_t word_loop_units(const Prices& prices, int64_t words) {
   return (prices.word * words + 1) / 2;
 }

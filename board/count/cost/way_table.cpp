@@ -40,11 +40,13 @@ int64_t ceil_div(int64_t n, int64_t d) { return (n + d - 1) / d; }
 // The values a column's merges pass, lap by lap: |D| + |A| a full lap of W + 1 rows, and the
 // last lap's share of them. (|D| + |A| <= 2W + 2, so the full laps stay under 2H + 2 values;
 // the share is taken in doubles, as |D| + |A| times the rows left may pass 2^63.)
+int64_t lap_share(int64_t values, int64_t rows, int64_t lap) {
+  return static_cast<int64_t>(static_cast<double>(values) * static_cast<double>(rows) /
+                              static_cast<double>(lap));
+}
 int64_t column_merge_values(const BoardSizes& s) {
   const int64_t lap = s.width + 1, values = s.diagonals + s.antidiagonals;
-  const int64_t last_lap = static_cast<int64_t>(
-      static_cast<double>(values) * static_cast<double>(s.height % lap) / static_cast<double>(lap));
-  return values * (s.height / lap) + last_lap;
+  return values * (s.height / lap) + lap_share(values, s.height % lap, lap);
 }
 
 // The merged laps, for 2 to kMostMergedLaps laps. A column's merges pass lap 0's cells on D
@@ -61,10 +63,8 @@ bool merged_laps_fit(const BoardSizes& s) {
 int64_t merged_laps_cost(const BoardSizes& s) {
   const int64_t lap = s.width + 1, laps = merged_laps(s.width, s.height);
   const int64_t rest = s.height % lap, alone = laps == s.height / lap ? rest : lap - rest;
-  const double per_lap = static_cast<double>(s.diagonals + s.antidiagonals);
-  const auto last_lap =
-      static_cast<int64_t>(per_lap * static_cast<double>(alone) / static_cast<double>(lap));
-  const int64_t values = s.diagonals + laps * s.antidiagonals + last_lap;
+  const int64_t values =
+      s.diagonals + laps * s.antidiagonals + lap_share(s.diagonals + s.antidiagonals, alone, lap);
   const auto repeats = static_cast<int64_t>(
       static_cast<double>(laps - 1) * static_cast<double>(s.antidiagonals) *
       std::min(1.0, static_cast<double>(s.antidiagonals) / static_cast<double>(s.width - 1)));

@@ -68,19 +68,15 @@ class MergedLaps {
         lapped_(sparse.s.lapped_union) {}
 
   int64_t column(int64_t x) const {
-    const int64_t w = sparse_.w;
-    // Lap 0's two segments (r <= x first meets the column at row x + 1 - r, r > x at
-    // x + W + 2 - r), each against the union of the laps.
-    int64_t on_both = shared_reflected(sparse_, 2 * x, 0, x, lapped_) +
-                      shared_reflected(sparse_, 2 * x + w + 1, x + 1, w, lapped_) + repeats(x);
+    const int64_t w = sparse_.w, q1 = sparse_.q1;
+    // Lap 0, whole, against the union of the laps.
+    int64_t on_both = shared_in_lap(sparse_, x, 0, q1, lapped_) + repeats(x);
     // The last lap, of rest_ rows: r meets it where its first row is at most rest_.
-    const int64_t t = 2 * x + full_ * sparse_.q1;
+    const int64_t last_start = full_ * q1;
     if (laps_ == full_) {
-      if (rest_ == 0) return sparse_.column_by_residues_without_both(x) + on_both;
-      on_both +=
-          shared_reflected(sparse_, t, std::max<int64_t>(0, x + 1 - rest_), x, sparse_.a) +
-          shared_reflected(sparse_, t + w + 1, std::max(x + 1, x + w + 2 - rest_), w, sparse_.a);
+      on_both += shared_in_lap(sparse_, x, last_start, rest_, sparse_.a);
     } else {  // merged whole: the r whose first row lies past rest_ meet it past the column
+      const int64_t t = 2 * x + last_start;
       on_both -=
           shared_reflected(sparse_, t, 0, x - rest_, sparse_.a) +
           shared_reflected(sparse_, t + w + 1, x + 1, std::min(w, x + w + 1 - rest_), sparse_.a);

@@ -43,6 +43,17 @@ int64_t shared_reflected(const SparseCount& sparse, int64_t t0, int64_t lo, int6
   return shared;
 }
 
+int64_t shared_in_lap(const SparseCount& sparse, int64_t x, int64_t lap_start, int64_t rows_left,
+                      std::span<const uint32_t> against) {
+  const int64_t w = sparse.w;
+  // y0 = x + 1 - r <= rows_left for r >= x + 1 - rows_left, and y0 = x + W + 2 - r for
+  // r >= x + W + 2 - rows_left.
+  return shared_reflected(sparse, 2 * x + lap_start, std::max<int64_t>(0, x + 1 - rows_left), x,
+                          against) +
+         shared_reflected(sparse, 2 * x + w + 1 + lap_start, std::max(x + 1, x + w + 2 - rows_left),
+                          w, against);
+}
+
 namespace {
 
 // column_through_diagonals (walks.cpp) lap by lap. Each r in D first meets column x at row
@@ -54,17 +65,12 @@ namespace {
 // H <= W + 1 is one lap; one just taller adds a lap of a few rows, whose ranges of r the
 // searches cut short, so the cost grows with H smoothly (the laps are about H / (W + 1) merges).
 int64_t column_by_merges(const SparseCount& sparse, int64_t x) {
-  const int64_t w = sparse.w, q1 = sparse.q1;
+  const int64_t q1 = sparse.q1;
   int64_t on_both = 0;
   // rows_left = H - j (W + 1): the rows from lap j's first on; r meets lap j if y0 <= rows_left.
   for (int64_t lap_start = 0, rows_left = sparse.h; rows_left > 0;
        lap_start += q1, rows_left -= q1) {
-    // y0 = x + 1 - r <= rows_left for r >= x + 1 - rows_left, and y0 = x + W + 2 - r for
-    // r >= x + W + 2 - rows_left.
-    on_both += shared_reflected(sparse, 2 * x + lap_start, std::max<int64_t>(0, x + 1 - rows_left),
-                                x, sparse.a);
-    on_both += shared_reflected(sparse, 2 * x + w + 1 + lap_start,
-                                std::max(x + 1, x + w + 2 - rows_left), w, sparse.a);
+    on_both += shared_in_lap(sparse, x, lap_start, rows_left, sparse.a);
   }
   return sparse.column_by_residues_without_both(x) + on_both;
 }

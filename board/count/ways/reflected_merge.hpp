@@ -19,4 +19,11 @@ void reflect_diagonals(SparseCount& sparse);
 int64_t shared_reflected(const SparseCount& sparse, int64_t t0, int64_t lo, int64_t hi,
                          std::span<const uint32_t> against);
 
+// The cells of column x in the lap of W + 1 rows from row lap_start + 1, of which rows_left
+// rows lie on the board (all of the lap where rows_left >= W + 1), on D and on `against`:
+// the r in D whose first row y0 of the lap (x + 1 - r for r <= x, x + W + 2 - r above) is at
+// most rows_left. Its two segments of r, each by shared_reflected.
+int64_t shared_in_lap(const SparseCount& sparse, int64_t x, int64_t lap_start, int64_t rows_left,
+                      std::span<const uint32_t> against);
+
 }  // namespace freecells
