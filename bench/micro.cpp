@@ -106,7 +106,7 @@ struct RankLists {
 
 // The pass of the column count through ranks: 30,000 random members below 2^31 and N bounds
 // spread over the same range, ascending; items = members and bounds. Args: the copy's row in
-// its table (0 AVX-512, 1 portable) and N.
+// its table (0 AVX-512 in chunks of 8, 1 AVX-512, 2 portable), named in the label, and N.
 void BM_SumOfRanks(benchmark::State& state) {
   const auto& copy = copy_row(rank_sums::copies(), state);
   if (!available(copy)) return state.SkipWithError("not on this processor");
@@ -118,7 +118,12 @@ void BM_SumOfRanks(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(members.size() + h.size()));
 }
-BENCHMARK(BM_SumOfRanks)->Args({0, 30000})->Args({0, 3000})->Args({1, 30000})->Args({1, 3000});
+// Every copy of the table, with 30,000 and 3,000 bounds.
+void rank_sum_args(benchmark::internal::Benchmark* b) {
+  const auto last = static_cast<int>(rank_sums::copies().size()) - 1;
+  b->ArgsProduct({benchmark::CreateDenseRange(0, last, 1), {30000, 3000}});
+}
+BENCHMARK(BM_SumOfRanks)->Apply(rank_sum_args);
 
 // The pass of the column count through windows: the lists of BM_SumOfRanks, each bound's
 // window 2^31 / 15000 wide (two members on average); items = members and bounds, each passed
@@ -135,11 +140,7 @@ void BM_SumOfWindowCounts(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(members.size() + h.size()));
 }
-BENCHMARK(BM_SumOfWindowCounts)
-    ->Args({0, 30000})
-    ->Args({0, 3000})
-    ->Args({1, 30000})
-    ->Args({1, 3000});
+BENCHMARK(BM_SumOfWindowCounts)->Apply(rank_sum_args);
 
 }  // namespace
 }  // namespace freecells

@@ -56,8 +56,19 @@ int64_t portable_windows(std::span<const uint32_t> sorted, std::size_t below, co
 // 0.4 ns and the portable merge 5.3 ns. Inside the column counts (freecells_ways) a unit of
 // through ranks or through windows took 1.3-1.8x a unit of the column merges both on that
 // Xeon (AVX2 merges) and on an AMD EPYC (VP2INTERSECT merges): AVX-512 priced 4, not 3.
+//
+// The two AVX-512 copies differ only in how many members a block compares between two tests
+// of its end. On the Intel Xeon chunks of 4 beat 8 and 16 by 1.2x; on the AMD EPYC (Zen 5,
+// which has VP2INTERSECT) chunks of 8 made the column counts through windows and through
+// ranks 0.92-0.96x the time of chunks of 4 (whole counts of 3*10^6 to 10^7 x 2^31-1 and 10^5 x
+// 10^8 at K = 10^4, 10^7 x 3*10^8 at 3*10^4, medians of 9 alternating). That set tells the
+// EPYC's kind from the Xeon's, which lacks it; the Xeon keeps its copy.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
+    {{sum_by_vectors_in_eights, windows_by_vectors_in_eights},
+     "AVX-512 eights",
+     FREECELLS_RANKS_AVX512_EIGHTS,
+     4},
     {{sum_by_vectors, windows_by_vectors}, "AVX-512", FREECELLS_RANKS_AVX512, 4},
 #endif
     {{portable_sum, portable_windows}, "portable", "", 64},

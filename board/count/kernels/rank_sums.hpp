@@ -4,9 +4,10 @@
 // column to a few such sums, each over bounds that move monotonically, so one forward pass
 // over both lists answers all of them. Internal to board/count.
 //
-// Two copies give the same sums: AVX-512 (one member against a block of 16 bounds a step) and
-// a portable one (one member or bound a step); the fastest the processor has is chosen at run
-// time (the table in rank_sums.cpp, the instruction sets in rank_sums_copies.hpp).
+// Three copies give the same sums: two AVX-512 ones (one member against a block of 16 bounds a
+// step, the members taken 8 or 4 between two tests of a block's end) and a portable one (one
+// member or bound a step); the fastest the processor has is chosen at run time (the table in
+// rank_sums.cpp, the instruction sets in rank_sums_copies.hpp).
 //
 // Tested: tests/rank_sums_test.cpp runs every copy the processor has against a count bound
 // by bound; the column counts through tests/board_shapes_test.cpp.

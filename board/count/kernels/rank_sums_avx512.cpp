@@ -27,9 +27,10 @@ namespace freecells::rank_sums {
 // The bounds go in blocks of up to 16, from the smallest. `below` is the rank of the block's
 // smallest bound, so every member before it lies below every bound of the block; each
 // member from there is compared with the whole block (one broadcast, compare and masked add
-// per member), in unrolled chunks of 4, until a chunk reaches the block's end. (Chunks of 4
-// beat 1, 8 and 16 by 1.2x on an Intel Xeon: the chunk loop's exit is mispredicted once a block
-// whatever the chunk, and longer chunks compare more members past the block's end.)
+// per member), in unrolled chunks of 4 or 8, until a chunk reaches the block's end. (The chunk
+// loop's exit is mispredicted once a block whatever the chunk, and longer chunks compare more
+// members past the block's end: on an Intel Xeon chunks of 4 beat 1, 8 and 16 by 1.2x, on an
+// AMD EPYC chunks of 8 beat 4 inside the column counts; rank_sums.cpp's table has both.)
 namespace {
 
 // A lane counts a member: counts + 1 in the lanes whose bound lies above it.
@@ -59,11 +60,10 @@ struct InWindow {
 // until a chunk ends at or past `end` (the members from there on add nothing to the block).
 // `end` is 32 bits wide for the ranks (the largest bound) and 64 for the windows (the largest
 // bound plus the width, up to 2^32), so that the ranks' compares stay 32-bit.
-template <class End, class CountMember>
+template <std::size_t kChunk, class End, class CountMember>
 [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i block_counts(
     const uint32_t* members, std::size_t size, std::size_t next, End end,
     const CountMember& count_member) {
-  constexpr std::size_t kChunk = 4;
   __m512i counts = _mm512_setzero_si512();
   for (; next + kChunk <= size; next += kChunk) {
 #pragma GCC unroll 16
@@ -94,6 +94,7 @@ struct Stream {
 };
 
 // The members, and the sums so far: totals per lane in 64 bits, and sum for the `below` parts.
+template <std::size_t kChunk>
 struct Pass {
   const uint32_t* members;
   std::size_t size;
@@ -112,7 +113,8 @@ struct Pass {
     const __m512i bounds =
         _mm512_maskz_sub_epi32(lanes, tops, _mm512_maskz_loadu_epi32(lanes, s.h));
     const uint32_t largest = top - s.h[0];
-    const __m512i counts = block_counts(members, size, s.below, largest, Below{bounds, ones});
+    const __m512i counts =
+        block_counts<kChunk>(members, size, s.below, largest, Below{bounds, ones});
     totals = add_counts(totals, counts, low_halves);
     sum += int64_t{n} * static_cast<int64_t>(s.below);
     s.below += static_cast<uint32_t>(_mm512_cvtsi512_si32(counts));  // lane 0: the largest
@@ -123,6 +125,7 @@ struct Pass {
 // of the block's smallest bound up to the end of its largest bound's window is compared with
 // every window at once. Then `below` moves on to the rank of the next block's smallest bound,
 // 16 members a step (a prefix of each 16 lies below it, as the members ascend).
+template <std::size_t kChunk>
 struct WindowPass {
   const uint32_t* members;
   std::size_t size;
@@ -139,7 +142,7 @@ struct WindowPass {
     // Past every window of the block; exact in 64 bits.
     const uint64_t end = uint64_t{top - s.h[0]} + width;
     const __m512i counts =
-        block_counts(members, size, s.below, end, InWindow{bounds, widths, ones});
+        block_counts<kChunk>(members, size, s.below, end, InWindow{bounds, widths, ones});
     totals = add_counts(totals, counts, low_halves);
     if (s.done()) return;
     const uint32_t next_smallest = top - s.h[-1];
@@ -180,22 +183,50 @@ template <class Pass>
   while (!high.done()) pass.block(high);
 }
 
+// The two passes, with kChunk members compared between two tests of a block's end; the entry
+// points below are the table's copies.
+template <std::size_t kChunk>
+[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline int64_t ranks_in_chunks(
+    std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+    const uint32_t* last, uint32_t top) {
+  Pass<kChunk> pass{sorted.data(),
+                    sorted.size(),
+                    top,
+                    _mm512_set1_epi32(static_cast<int>(top)),
+                    _mm512_set1_epi32(1),
+                    _mm512_set1_epi64(0xffffffff),
+                    _mm512_setzero_si512(),
+                    0};
+  in_two_streams(pass, sorted, below, first, last);
+  return pass.sum + _mm512_reduce_add_epi64(pass.totals);
+}
+
+template <std::size_t kChunk>
+[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline int64_t windows_in_chunks(
+    std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+    const uint32_t* last, uint32_t top, uint32_t width) {
+  // The wrapped compare of InWindow and each block's end need every window to end by 2^32.
+  assert(first == last || uint64_t{static_cast<uint32_t>(top - *first)} + width <= uint64_t{1}
+                                                                                       << 32);
+  WindowPass<kChunk> pass{sorted.data(),
+                          sorted.size(),
+                          top,
+                          width,
+                          _mm512_set1_epi32(static_cast<int>(top)),
+                          _mm512_set1_epi32(1),
+                          _mm512_set1_epi64(0xffffffff),
+                          _mm512_setzero_si512()};
+  in_two_streams(pass, sorted, below, first, last);
+  return _mm512_reduce_add_epi64(pass.totals);
+}
+
 }  // namespace
 
 [[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t sum_by_vectors(std::span<const uint32_t> sorted,
                                                                std::size_t below,
                                                                const uint32_t* first,
                                                                const uint32_t* last, uint32_t top) {
-  Pass pass{sorted.data(),
-            sorted.size(),
-            top,
-            _mm512_set1_epi32(static_cast<int>(top)),
-            _mm512_set1_epi32(1),
-            _mm512_set1_epi64(0xffffffff),
-            _mm512_setzero_si512(),
-            0};
-  in_two_streams(pass, sorted, below, first, last);
-  return pass.sum + _mm512_reduce_add_epi64(pass.totals);
+  return ranks_in_chunks<4>(sorted, below, first, last, top);
 }
 
 [[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t windows_by_vectors(std::span<const uint32_t> sorted,
@@ -203,19 +234,19 @@ template <class Pass>
                                                                    const uint32_t* first,
                                                                    const uint32_t* last,
                                                                    uint32_t top, uint32_t width) {
-  // The wrapped compare of InWindow and each block's end need every window to end by 2^32.
-  assert(first == last || uint64_t{static_cast<uint32_t>(top - *first)} + width <= uint64_t{1}
-                                                                                       << 32);
-  WindowPass pass{sorted.data(),
-                  sorted.size(),
-                  top,
-                  width,
-                  _mm512_set1_epi32(static_cast<int>(top)),
-                  _mm512_set1_epi32(1),
-                  _mm512_set1_epi64(0xffffffff),
-                  _mm512_setzero_si512()};
-  in_two_streams(pass, sorted, below, first, last);
-  return _mm512_reduce_add_epi64(pass.totals);
+  return windows_in_chunks<4>(sorted, below, first, last, top, width);
+}
+
+[[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t sum_by_vectors_in_eights(
+    std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+    const uint32_t* last, uint32_t top) {
+  return ranks_in_chunks<8>(sorted, below, first, last, top);
+}
+
+[[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t windows_by_vectors_in_eights(
+    std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+    const uint32_t* last, uint32_t top, uint32_t width) {
+  return windows_in_chunks<8>(sorted, below, first, last, top, width);
 }
 #pragma GCC diagnostic pop
 

@@ -10,15 +10,23 @@
 #include "board/cpu_features.hpp"
 
 #define FREECELLS_RANKS_AVX512 "avx512f"
+// The processors of the chunks of 8 (rank_sums.cpp's table), told by a set they have.
+#define FREECELLS_RANKS_AVX512_EIGHTS "avx512f,avx512vp2intersect"
 
 namespace freecells::rank_sums {
 
 #if FREECELLS_VECTOR_COPIES
+// A block's members compared 4 between two tests of its end, or 8 (`_in_eights`).
 int64_t sum_by_vectors(std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
                        const uint32_t* last, uint32_t top);
 int64_t windows_by_vectors(std::span<const uint32_t> sorted, std::size_t below,
                            const uint32_t* first, const uint32_t* last, uint32_t top,
                            uint32_t width);
+int64_t sum_by_vectors_in_eights(std::span<const uint32_t> sorted, std::size_t below,
+                                 const uint32_t* first, const uint32_t* last, uint32_t top);
+int64_t windows_by_vectors_in_eights(std::span<const uint32_t> sorted, std::size_t below,
+                                     const uint32_t* first, const uint32_t* last, uint32_t top,
+                                     uint32_t width);
 #endif
 
 }  // namespace freecells::rank_sums
