@@ -15,6 +15,15 @@ void SetBoard::reset(int32_t width, int32_t height) {
   marks_.antidiagonals.reset(sized ? static_cast<uint32_t>(width) - 1 : 0);
 }
 
+void SetBoard::expect(int32_t pieces) {
+  if (pieces <= 0) return;
+  const auto members = static_cast<uint32_t>(pieces);
+  marks_.columns.expect(members);
+  marks_.rows.expect(members);
+  marks_.diagonals.expect(members);
+  marks_.antidiagonals.expect(members);
+}
+
 void SetBoard::mark_through_sets(int32_t x, int32_t y) {
   marks_.any_piece = true;
   const int64_t w = marks_.width;

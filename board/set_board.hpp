@@ -25,6 +25,9 @@ class SetBoard {
   // Starts a case on a board of `width` columns and `height` rows, every cell free.
   void reset(int32_t width, int32_t height);
 
+  // A hint after reset: about `pieces` pieces follow (MarkSet::expect).
+  void expect(int32_t pieces);
+
   // Marks the piece at column x, row y; 1 <= x <= W and 1 <= y <= H.
   void mark(int32_t x, int32_t y) {
     if (direct_.columns == nullptr) return mark_through_sets(x, y);

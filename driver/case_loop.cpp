@@ -28,7 +28,10 @@ class CaseLoop {
  private:
   RunOutcome run_until_end() {
     return stream_.read_cases(
-        [this](const CaseHeader& header) { board_.reset(header.w, header.h); },
+        [this](const CaseHeader& header) {
+          board_.reset(header.w, header.h);
+          board_.expect(header.k);
+        },
         [this](int32_t x, int32_t y) { board_.mark(x, y); },
         [this] { return write_result(board_.result()); });
   }

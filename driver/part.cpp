@@ -41,6 +41,7 @@ RunOutcome read_and_count(CaseStream& stream, OutputSink& output, int64_t part, 
   if (header.terminator()) return misuse("no case: the input starts with the terminator 0 0 0");
   Board board;
   board.reset(header.w, header.h);
+  board.expect(header.k);
   if (!stream.read_positions(header.k, [&](int32_t x, int32_t y) { board.mark(x, y); })) {
     return stream.failure();
   }

@@ -17,15 +17,31 @@ TEST(MarkSet, BehavesAsASetAcrossResetsAndForms) {
   MarkSet set;
   // Small universes are bitsets; 2^20 starts hashed and turns dense as it fills;
   // 2^31 + 1 is the largest universe (residues mod W + 1 for W = 2^31 - 1). A few members
-  // leave the smallest hash table in use, which the next hashed set must not see.
+  // leave the smallest hash table in use, which the next hashed set must not see. The hint of
+  // the members to come (expect) is exact, short (the table grows from it), far too long, past
+  // the largest table, or on a universe that turns dense: the set is the same whatever it says.
   const struct {
     uint32_t universe;
     int inserts;
-  } rounds[] = {{1, 10},      {64, 100},         {65536, 3000},          {1u << 20, 40000},
-                {2000, 3000}, {1u << 20, 5},     {(1u << 31) + 1, 3000}, {(1u << 31) + 1, 6},
-                {3, 0},       {1u << 20, 40000}, {(1u << 31) + 1, 3000}};
-  for (const auto [universe, inserts] : rounds) {
+    uint32_t hint = 0;
+  } rounds[] = {{1, 10},
+                {64, 100, 100},
+                {65536, 3000},
+                {1u << 20, 40000},
+                {2000, 3000},
+                {1u << 20, 5},
+                {(1u << 31) + 1, 3000},
+                {(1u << 31) + 1, 6},
+                {3, 0},
+                {1u << 20, 40000, 40000},
+                {(1u << 31) + 1, 3000},
+                {(1u << 31) + 1, 3000, 3000},
+                {(1u << 31) + 1, 3000, 100},
+                {(1u << 31) + 1, 50, 40000},
+                {(1u << 31) + 1, 3000, 2000000000}};
+  for (const auto [universe, inserts, hint] : rounds) {
     set.reset(universe);
+    set.expect(hint);
     std::set<uint32_t> expected;
     const uint32_t span = std::min<uint32_t>(universe, 1u << 16);
     for (int i = 0; i < inserts; ++i) {

@@ -42,6 +42,15 @@ void MarkSet::reset(uint32_t universe) {
   shift_ = 64 - std::countr_zero(kInitialSlots);
 }
 
+void MarkSet::expect(uint32_t members) {
+  if (dense_ || sorted_ || size_ != 0) return;
+  // The table grows once more than half full: 2 * members slots hold them.
+  const std::size_t slots = std::bit_ceil(std::max(kInitialSlots, std::size_t{members} * 2));
+  if (slots <= slots_.size() || slots > kMaxSlots || slots * 32 >= universe_) return;
+  slots_.assign(slots, kEmpty);
+  shift_ = 64 - std::countr_zero(slots);
+}
+
 void MarkSet::insert_hashed(uint32_t v) {
   if (sorted_) return append(v);
   const std::size_t mask = slots_.size() - 1;

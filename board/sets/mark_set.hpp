@@ -34,6 +34,12 @@ class MarkSet {
   // Empties the set and sets its universe; keeps allocated storage where it can.
   void reset(uint32_t universe);
 
+  // A hint, on an empty set: about `members` values follow. A hash table takes its final size
+  // at once, where growing to it by doubling would clear a fresh table and rehash every time;
+  // never past the sizes where the table would turn into a bitset or a sorted array (growth
+  // still decides those).
+  void expect(uint32_t members);
+
   // Adds v (v < universe). A bitset only sets the bit: no read of its old value stands
   // in the way when many pieces hit the same few words.
   [[gnu::always_inline]] void insert(uint32_t v) {
