@@ -19,7 +19,8 @@ TEST(MarkSet, BehavesAsASetAcrossResetsAndForms) {
   // 2^31 + 1 is the largest universe (residues mod W + 1 for W = 2^31 - 1). A few members
   // leave the smallest hash table in use, which the next hashed set must not see. The hint of
   // the members to come (expect) is exact, short (the table grows from it), far too long, past
-  // the largest table, or on a universe that turns dense: the set is the same whatever it says.
+  // the largest table, or on a universe that turns dense, and comes again halfway: the set is
+  // the same whatever it says.
   const struct {
     uint32_t universe;
     int inserts;
@@ -45,6 +46,7 @@ TEST(MarkSet, BehavesAsASetAcrossResetsAndForms) {
     std::set<uint32_t> expected;
     const uint32_t span = std::min<uint32_t>(universe, 1u << 16);
     for (int i = 0; i < inserts; ++i) {
+      if (i == inserts / 2) set.expect(hint * 4);  // on a set that holds members: no effect
       const uint32_t v = universe - 1 - std::uniform_int_distribution<uint32_t>(0, span - 1)(rng);
       ASSERT_EQ(set.contains(v), !expected.insert(v).second) << universe << " " << v;
       set.insert(v);
