@@ -21,6 +21,13 @@ int64_t count_bound_by_bound(const std::vector<uint32_t>& sorted, const std::vec
   return sum;
 }
 
+// The passes' starts found through an index of the list, as the column counts find them.
+RankIndex indexed(const std::vector<uint32_t>& sorted) {
+  RankIndex index;
+  index.build(sorted);
+  return index;
+}
+
 void expect_every_copy(const std::vector<uint32_t>& sorted, const std::vector<uint32_t>& h,
                        int64_t top, const char* what) {
   const int64_t expected = count_bound_by_bound(sorted, h, top);
@@ -29,6 +36,8 @@ void expect_every_copy(const std::vector<uint32_t>& sorted, const std::vector<ui
     EXPECT_EQ(rank_sums::sum(copy, sorted, h.data(), h.data() + h.size(), top), expected)
         << copy.name << ": " << what << " (" << h.size() << " bounds, " << sorted.size()
         << " members, top " << top << ")";
+    EXPECT_EQ(rank_sums::sum(copy, indexed(sorted), h.data(), h.data() + h.size(), top), expected)
+        << copy.name << ", indexed: " << what;
   }
 }
 
@@ -52,6 +61,10 @@ void expect_every_copy_windows(const std::vector<uint32_t>& sorted, const std::v
               expected)
         << copy.name << ": " << what << " (" << h.size() << " bounds, " << sorted.size()
         << " members, top " << top << ", width " << width << ")";
+    EXPECT_EQ(
+        rank_sums::window_sum(copy, indexed(sorted), h.data(), h.data() + h.size(), top, width),
+        expected)
+        << copy.name << ", indexed: " << what;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace freecells {
@@ -41,6 +42,38 @@ TEST(ResidueCounts, WindowsAndWalksMatchDirectCounts) {
               << "q " << q << " start " << s0 << " length " << length;
         }
       }
+    }
+  }
+}
+
+// The index answers as the whole list's search at every bound next to a member and past both
+// ends: buckets of one member, many (past those searched without a branch), none, and members
+// at both ends of 32 bits.
+TEST(ResidueCounts, RankIndexMatchesTheListsSearch) {
+  std::mt19937 rng(5);
+  std::vector<uint32_t> spread(1000);
+  for (uint32_t& v : spread) v = static_cast<uint32_t>(rng());
+  std::sort(spread.begin(), spread.end());
+  std::vector<uint32_t> clustered;
+  for (uint32_t v = 1000; v < 1040; ++v) clustered.push_back(v);
+  clustered.push_back(4000000000u);
+  const std::vector<std::vector<uint32_t>> lists = {
+      {},
+      {0},
+      {7},
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+      {3, 3, 3, 9},
+      clustered,
+      {0, 1, UINT32_MAX - 1, UINT32_MAX},
+      spread};
+  for (const std::vector<uint32_t>& list : lists) {
+    RankIndex index;  // each its own, so that a read past its table is one past an allocation
+    index.build(list);
+    std::vector<int64_t> bounds = {-5, 0, int64_t{1} << 32, (int64_t{1} << 32) + 5};
+    for (const uint32_t v : list) bounds.insert(bounds.end(), {int64_t{v} - 1, v, int64_t{v} + 1});
+    for (const int64_t bound : bounds) {
+      ASSERT_EQ(index.count_below(bound), count_below(list, bound))
+          << list.size() << " members, bound " << bound;
     }
   }
 }

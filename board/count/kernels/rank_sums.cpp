@@ -15,9 +15,9 @@ namespace rank_sums {
 namespace {
 
 // One bound a step, from the smallest: the cursor moves past the members below it.
-int64_t portable_sum(std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+int64_t portable_sum(std::span<const uint32_t> sorted, Start start, const uint32_t* first,
                      const uint32_t* last, uint32_t top) {
-  const uint32_t* cursor = sorted.data() + below;
+  const uint32_t* cursor = sorted.data() + start.low;
   const uint32_t* end = sorted.data() + sorted.size();
   int64_t sum = 0;
   for (const uint32_t* h = last; h != first;) {
@@ -30,22 +30,22 @@ int64_t portable_sum(std::span<const uint32_t> sorted, std::size_t below, const 
 
 // One bound a step, from the smallest: one cursor moves past the members below the bound,
 // another past those below the window's end.
-int64_t portable_windows(std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+int64_t portable_windows(std::span<const uint32_t> sorted, Start start, const uint32_t* first,
                          const uint32_t* last, uint32_t top, uint32_t width) {
   // Every window ends by 2^32: window_end below is exact in 64 bits and no wrap is needed.
   assert(first == last || uint64_t{static_cast<uint32_t>(top - *first)} + width <= uint64_t{1}
                                                                                        << 32);
-  const uint32_t* start = sorted.data() + below;
-  const uint32_t* end = start;
+  const uint32_t* window = sorted.data() + start.low;
+  const uint32_t* end = window;
   const uint32_t* members_end = sorted.data() + sorted.size();
   int64_t sum = 0;
   for (const uint32_t* h = last; h != first;) {
     const uint32_t bound = top - *--h;
     const uint64_t window_end = uint64_t{bound} + width;
-    while (start != members_end && *start < bound) ++start;
-    end = std::max(end, start);
+    while (window != members_end && *window < bound) ++window;
+    end = std::max(end, window);
     while (end != members_end && *end < window_end) ++end;
-    sum += end - start;
+    sum += end - window;
   }
   return sum;
 }
@@ -83,22 +83,60 @@ const CopyRow<Entry>& fastest() {
   return row;
 }
 
-int64_t sum(const CopyRow<Entry>& copy, std::span<const uint32_t> sorted, const uint32_t* first,
-            const uint32_t* last, int64_t top) {
+namespace {
+
+// Where a pass over [first, last) starts, each rank by `below`.
+template <class Below>
+Start start_of(const Below& below, const uint32_t* first, const uint32_t* last, int64_t top) {
+  const std::size_t low = static_cast<std::size_t>(below(top - last[-1]));
+  const uint32_t* middle = stream_middle(first, last);
+  return {low, middle == last ? low : static_cast<std::size_t>(below(top - middle[-1]))};
+}
+
+template <class Below>
+int64_t sum_from(const CopyRow<Entry>& copy, std::span<const uint32_t> sorted, const Below& below,
+                 const uint32_t* first, const uint32_t* last, int64_t top) {
   if (first == last) return 0;
   assert(top - last[-1] >= 0 && top - first[0] <= UINT32_MAX);
-  // The rank of the smallest bound, where the pass starts.
-  const auto below = static_cast<std::size_t>(count_below(sorted, top - last[-1]));
   // In 32 bits, top - h is exact for every h here (it lies in [0, 2^32)).
-  return copy.entry.sum(sorted, below, first, last, static_cast<uint32_t>(top));
+  return copy.entry.sum(sorted, start_of(below, first, last, top), first, last,
+                        static_cast<uint32_t>(top));
+}
+
+template <class Below>
+int64_t window_sum_from(const CopyRow<Entry>& copy, std::span<const uint32_t> sorted,
+                        const Below& below, const uint32_t* first, const uint32_t* last,
+                        int64_t top, uint32_t width) {
+  if (first == last || width == 0) return 0;
+  assert(top - last[-1] >= 0 && top - first[0] + width <= int64_t{1} << 32);
+  return copy.entry.window_sum(sorted, start_of(below, first, last, top), first, last,
+                               static_cast<uint32_t>(top), width);
+}
+
+}  // namespace
+
+int64_t sum(const CopyRow<Entry>& copy, std::span<const uint32_t> sorted, const uint32_t* first,
+            const uint32_t* last, int64_t top) {
+  const auto below = [&](int64_t bound) { return count_below(sorted, bound); };
+  return sum_from(copy, sorted, below, first, last, top);
 }
 
 int64_t window_sum(const CopyRow<Entry>& copy, std::span<const uint32_t> sorted,
                    const uint32_t* first, const uint32_t* last, int64_t top, uint32_t width) {
-  if (first == last || width == 0) return 0;
-  assert(top - last[-1] >= 0 && top - first[0] + width <= int64_t{1} << 32);
-  const auto below = static_cast<std::size_t>(count_below(sorted, top - last[-1]));
-  return copy.entry.window_sum(sorted, below, first, last, static_cast<uint32_t>(top), width);
+  const auto below = [&](int64_t bound) { return count_below(sorted, bound); };
+  return window_sum_from(copy, sorted, below, first, last, top, width);
+}
+
+int64_t sum(const CopyRow<Entry>& copy, const RankIndex& sorted, const uint32_t* first,
+            const uint32_t* last, int64_t top) {
+  const auto below = [&](int64_t bound) { return sorted.count_below(bound); };
+  return sum_from(copy, sorted.sorted(), below, first, last, top);
+}
+
+int64_t window_sum(const CopyRow<Entry>& copy, const RankIndex& sorted, const uint32_t* first,
+                   const uint32_t* last, int64_t top, uint32_t width) {
+  const auto below = [&](int64_t bound) { return sorted.count_below(bound); };
+  return window_sum_from(copy, sorted.sorted(), below, first, last, top, width);
 }
 
 }  // namespace rank_sums
@@ -110,6 +148,16 @@ int64_t sum_of_ranks(std::span<const uint32_t> sorted, const uint32_t* first, co
 
 int64_t sum_of_window_counts(std::span<const uint32_t> sorted, const uint32_t* first,
                              const uint32_t* last, int64_t top, uint32_t width) {
+  return rank_sums::window_sum(rank_sums::fastest(), sorted, first, last, top, width);
+}
+
+int64_t sum_of_ranks(const RankIndex& sorted, const uint32_t* first, const uint32_t* last,
+                     int64_t top) {
+  return rank_sums::sum(rank_sums::fastest(), sorted, first, last, top);
+}
+
+int64_t sum_of_window_counts(const RankIndex& sorted, const uint32_t* first, const uint32_t* last,
+                             int64_t top, uint32_t width) {
   return rank_sums::window_sum(rank_sums::fastest(), sorted, first, last, top, width);
 }
 

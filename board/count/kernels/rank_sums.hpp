@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <span>
 
+#include "board/count/ways/residue_counts.hpp"
 #include "board/cpu_features.hpp"
 
 namespace freecells {
@@ -35,14 +36,32 @@ int64_t sum_of_ranks(std::span<const uint32_t> sorted, const uint32_t* first, co
 int64_t sum_of_window_counts(std::span<const uint32_t> sorted, const uint32_t* first,
                              const uint32_t* last, int64_t top, uint32_t width);
 
+// The same sums with the ranks where a pass starts read from the list's index.
+int64_t sum_of_ranks(const RankIndex& sorted, const uint32_t* first, const uint32_t* last,
+                     int64_t top);
+int64_t sum_of_window_counts(const RankIndex& sorted, const uint32_t* first, const uint32_t* last,
+                             int64_t top, uint32_t width);
+
 namespace rank_sums {
 
-// A copy's passes, from the rank of the smallest bound (`below`, a position in `sorted`), with
-// every bound top - h exact in 32 bits.
+// The vector copies pass the bounds [first, last) in two streams, the larger bounds from
+// `middle` down and the smaller from `last` down; each starts at the rank of its smallest bound.
+inline const uint32_t* stream_middle(const uint32_t* first, const uint32_t* last) {
+  return last - (last - first) / 32 * 16;  // whole blocks of 16 below it
+}
+
+// Where a pass starts: the ranks in `sorted` of the smallest bound top - last[-1] (`low`) and
+// of the smallest bound of the upper stream, top - middle[-1] (`high`; `low` where middle ==
+// last).
+struct Start {
+  std::size_t low, high;
+};
+
+// A copy's passes, from their start, with every bound top - h exact in 32 bits.
 struct Entry {
-  int64_t (*sum)(std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+  int64_t (*sum)(std::span<const uint32_t> sorted, Start start, const uint32_t* first,
                  const uint32_t* last, uint32_t top);
-  int64_t (*window_sum)(std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+  int64_t (*window_sum)(std::span<const uint32_t> sorted, Start start, const uint32_t* first,
                         const uint32_t* last, uint32_t top, uint32_t width);
 };
 
@@ -56,6 +75,12 @@ int64_t sum(const CopyRow<Entry>& copy, std::span<const uint32_t> sorted, const 
 // sum_of_window_counts by one copy; call only where available(copy).
 int64_t window_sum(const CopyRow<Entry>& copy, std::span<const uint32_t> sorted,
                    const uint32_t* first, const uint32_t* last, int64_t top, uint32_t width);
+
+// The two by one copy, with the ranks where they start read from an index.
+int64_t sum(const CopyRow<Entry>& copy, const RankIndex& sorted, const uint32_t* first,
+            const uint32_t* last, int64_t top);
+int64_t window_sum(const CopyRow<Entry>& copy, const RankIndex& sorted, const uint32_t* first,
+                   const uint32_t* last, int64_t top, uint32_t width);
 
 }  // namespace rank_sums
 

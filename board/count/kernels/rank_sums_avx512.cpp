@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "board/count/ways/residue_counts.hpp"
 
 namespace freecells::rank_sums {
 
@@ -167,14 +166,10 @@ struct WindowPass {
 // stream on an Intel Xeon).
 template <class Pass>
 [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline void in_two_streams(
-    Pass& pass, std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
-    const uint32_t* last) {
-  const uint32_t* middle = last - (last - first) / 32 * 16;  // whole blocks below it
-  Stream low{last, middle, below};
-  Stream high{middle, first,
-              middle == last
-                  ? below
-                  : static_cast<std::size_t>(count_below(sorted, pass.top - middle[-1]))};
+    Pass& pass, Start start, const uint32_t* first, const uint32_t* last) {
+  const uint32_t* middle = stream_middle(first, last);
+  Stream low{last, middle, start.low};
+  Stream high{middle, first, start.high};
   while (!low.done() && !high.done()) {
     pass.block(low);
     pass.block(high);
@@ -187,8 +182,8 @@ template <class Pass>
 // points below are the table's copies.
 template <std::size_t kChunk>
 [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline int64_t ranks_in_chunks(
-    std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
-    const uint32_t* last, uint32_t top) {
+    std::span<const uint32_t> sorted, Start start, const uint32_t* first, const uint32_t* last,
+    uint32_t top) {
   Pass<kChunk> pass{sorted.data(),
                     sorted.size(),
                     top,
@@ -197,14 +192,14 @@ template <std::size_t kChunk>
                     _mm512_set1_epi64(0xffffffff),
                     _mm512_setzero_si512(),
                     0};
-  in_two_streams(pass, sorted, below, first, last);
+  in_two_streams(pass, start, first, last);
   return pass.sum + _mm512_reduce_add_epi64(pass.totals);
 }
 
 template <std::size_t kChunk>
 [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline int64_t windows_in_chunks(
-    std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
-    const uint32_t* last, uint32_t top, uint32_t width) {
+    std::span<const uint32_t> sorted, Start start, const uint32_t* first, const uint32_t* last,
+    uint32_t top, uint32_t width) {
   // The wrapped compare of InWindow and each block's end need every window to end by 2^32.
   assert(first == last || uint64_t{static_cast<uint32_t>(top - *first)} + width <= uint64_t{1}
                                                                                        << 32);
@@ -216,37 +211,36 @@ template <std::size_t kChunk>
                           _mm512_set1_epi32(1),
                           _mm512_set1_epi64(0xffffffff),
                           _mm512_setzero_si512()};
-  in_two_streams(pass, sorted, below, first, last);
+  in_two_streams(pass, start, first, last);
   return _mm512_reduce_add_epi64(pass.totals);
 }
 
 }  // namespace
 
 [[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t sum_by_vectors(std::span<const uint32_t> sorted,
-                                                               std::size_t below,
-                                                               const uint32_t* first,
+                                                               Start start, const uint32_t* first,
                                                                const uint32_t* last, uint32_t top) {
-  return ranks_in_chunks<4>(sorted, below, first, last, top);
+  return ranks_in_chunks<4>(sorted, start, first, last, top);
 }
 
 [[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t windows_by_vectors(std::span<const uint32_t> sorted,
-                                                                   std::size_t below,
+                                                                   Start start,
                                                                    const uint32_t* first,
                                                                    const uint32_t* last,
                                                                    uint32_t top, uint32_t width) {
-  return windows_in_chunks<4>(sorted, below, first, last, top, width);
+  return windows_in_chunks<4>(sorted, start, first, last, top, width);
 }
 
 [[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t sum_by_vectors_in_eights(
-    std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
-    const uint32_t* last, uint32_t top) {
-  return ranks_in_chunks<8>(sorted, below, first, last, top);
+    std::span<const uint32_t> sorted, Start start, const uint32_t* first, const uint32_t* last,
+    uint32_t top) {
+  return ranks_in_chunks<8>(sorted, start, first, last, top);
 }
 
 [[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t windows_by_vectors_in_eights(
-    std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
-    const uint32_t* last, uint32_t top, uint32_t width) {
-  return windows_in_chunks<8>(sorted, below, first, last, top, width);
+    std::span<const uint32_t> sorted, Start start, const uint32_t* first, const uint32_t* last,
+    uint32_t top, uint32_t width) {
+  return windows_in_chunks<8>(sorted, start, first, last, top, width);
 }
 #pragma GCC diagnostic pop
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "board/count/kernels/rank_sums.hpp"
 #include "board/cpu_features.hpp"
 
 #define FREECELLS_RANKS_AVX512 "avx512f"
@@ -17,14 +18,13 @@ namespace freecells::rank_sums {
 
 #if FREECELLS_VECTOR_COPIES
 // A block's members compared 4 between two tests of its end, or 8 (`_in_eights`).
-int64_t sum_by_vectors(std::span<const uint32_t> sorted, std::size_t below, const uint32_t* first,
+int64_t sum_by_vectors(std::span<const uint32_t> sorted, Start start, const uint32_t* first,
                        const uint32_t* last, uint32_t top);
-int64_t windows_by_vectors(std::span<const uint32_t> sorted, std::size_t below,
-                           const uint32_t* first, const uint32_t* last, uint32_t top,
-                           uint32_t width);
-int64_t sum_by_vectors_in_eights(std::span<const uint32_t> sorted, std::size_t below,
+int64_t windows_by_vectors(std::span<const uint32_t> sorted, Start start, const uint32_t* first,
+                           const uint32_t* last, uint32_t top, uint32_t width);
+int64_t sum_by_vectors_in_eights(std::span<const uint32_t> sorted, Start start,
                                  const uint32_t* first, const uint32_t* last, uint32_t top);
-int64_t windows_by_vectors_in_eights(std::span<const uint32_t> sorted, std::size_t below,
+int64_t windows_by_vectors_in_eights(std::span<const uint32_t> sorted, Start start,
                                      const uint32_t* first, const uint32_t* last, uint32_t top,
                                      uint32_t width);
 #endif

@@ -70,8 +70,10 @@ class ColumnWalks {
   // steps long. s has one parity, so one orbit, and key(s) = K0 - (r >> 1); the walk meets the
   // members whose keys lie in [key, key + n) taken mod P (as StepTwoWalks::count).
   int64_t run(int64_t lo, int64_t hi, int64_t c, int p, int64_t n) const {
-    const std::span<const uint32_t> halves = sparse_.s.diagonal_halves[p];
-    const auto at_least = [&](int64_t half) { return halves.data() + count_below(halves, half); };
+    const RankIndex& halves = sparse_.s.diagonal_halves_index[p];
+    const auto at_least = [&](int64_t half) {
+      return halves.sorted().data() + halves.count_below(half);
+    };
     // r = 2h + p in [lo, hi]: h from ceil((lo - p) / 2) to floor((hi - p) / 2).
     const uint32_t* first = at_least((lo - p + 1) >> 1);
     const uint32_t* last = at_least(((hi - p) >> 1) + 1);
@@ -82,8 +84,8 @@ class ColumnWalks {
     const int orbit = walks_.odd() ? 0 : static_cast<int>(parity);
     const int64_t q2 = sparse_.q2;
     const int64_t k0 = (c - p - parity) / 2 + (walks_.odd() && parity == 1 ? (q2 + 1) / 2 : 0);
-    const std::span<const uint32_t> keys = walks_.keys(orbit);
-    const int64_t members = static_cast<int64_t>(keys.size()), period = walks_.period();
+    const int64_t members = static_cast<int64_t>(walks_.keys(orbit).size());
+    const int64_t period = walks_.period();
     const int64_t laps = n / period, m = n % period;
     int64_t met = laps * members * (last - first);
     if (m == 0) return met;
@@ -92,12 +94,13 @@ class ColumnWalks {
       // holds the keys below the widest window: n is full or full + 1 (column), so m is at
       // most the widest window.
       assert(m <= widest_window(sparse_.w, sparse_.h));
-      return met + sum_of_window_counts(sparse_.s.walk_keys_lapped[orbit], first, last, k0,
+      return met + sum_of_window_counts(sparse_.s.walk_keys_lapped_index[orbit], first, last, k0,
                                         static_cast<uint32_t>(m));
     }
     // Each walk: below(key + m) - below(key), or where key + m passes P,
     // members - below(key) + below(key + m - P); key + m <= P for h >= k0 + m - P.
     const uint32_t* unwrapped = std::clamp(at_least(k0 + m - period), first, last);
+    const RankIndex& keys = sparse_.s.walk_keys_index[orbit];
     met -= sum_of_ranks(keys, first, last, k0);
     met += sum_of_ranks(keys, unwrapped, last, k0 + m);
     met += members * (unwrapped - first) + sum_of_ranks(keys, first, unwrapped, k0 + m - period);
@@ -118,6 +121,7 @@ void split_diagonals_by_parity(SparseCount& sparse) {
   s.diagonal_halves[1].resize(odd);
   uint32_t* next[2] = {s.diagonal_halves[0].data(), s.diagonal_halves[1].data()};
   for (const uint32_t r : sparse.d) *next[r & 1]++ = r >> 1;
+  for (int p = 0; p < 2; ++p) s.diagonal_halves_index[p].build(s.diagonal_halves[p]);
 }
 
 // For through windows: each orbit's walk keys, then those below the widest window again,
@@ -136,12 +140,24 @@ void lap_walk_keys(SparseCount& sparse) {
     std::transform(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(again),
                    lapped.begin() + static_cast<std::ptrdiff_t>(keys.size()),
                    [&](uint32_t key) { return static_cast<uint32_t>(key + period); });
+    sparse.s.walk_keys_lapped_index[orbit].build(lapped);
+  }
+}
+
+// For through ranks: each orbit's walk keys.
+void index_walk_keys(SparseCount& sparse) {
+  for (int orbit = 0; orbit < 2; ++orbit) {
+    sparse.s.walk_keys_index[orbit].build(sparse.s.antidiagonal_walks.keys(orbit));
   }
 }
 
 int64_t columns_through(SparseCount& sparse, LastLap last_lap) {
   split_diagonals_by_parity(sparse);
-  if (last_lap == LastLap::by_window) lap_walk_keys(sparse);
+  if (last_lap == LastLap::by_window) {
+    lap_walk_keys(sparse);
+  } else {
+    index_walk_keys(sparse);
+  }
   const ColumnWalks walks(sparse, last_lap);
   return sparse.sum_over_columns([&](int64_t x) { return walks.column(x); });
 }

@@ -26,6 +26,24 @@ int64_t count_below(std::span<const uint32_t> sorted, int64_t bound) {
   return base - sorted.data() + (*base < key);
 }
 
+void RankIndex::build(std::span<const uint32_t> sorted) {
+  sorted_ = sorted;
+  starts_.clear();
+  if (sorted.empty()) return;
+  // About one member a bucket: the smallest shift that leaves at most |sorted| buckets below
+  // the largest member.
+  shift_ = 0;
+  while ((uint64_t{sorted.back()} >> shift_) + 1 > sorted.size()) ++shift_;
+  const std::size_t buckets = (std::size_t{sorted.back()} >> shift_) + 2;
+  starts_.resize(buckets);
+  std::size_t rank = 0;
+  for (std::size_t b = 0; b < buckets; ++b) {
+    const uint64_t start = uint64_t{b} << shift_;
+    while (rank < sorted.size() && sorted[rank] < start) ++rank;
+    starts_[b] = static_cast<uint32_t>(rank);
+  }
+}
+
 void StepTwoWalks::build(const MarkSet& set, int64_t modulus, int64_t walks, bool tables) {
   q_ = modulus;
   odd_ = modulus % 2 == 1;

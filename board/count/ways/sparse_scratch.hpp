@@ -40,9 +40,13 @@ struct SparseScratch {
   std::vector<uint32_t> lapped_spare;
   // through ranks: r >> 1 for the even and for the odd r in D, ascending
   std::vector<uint32_t> diagonal_halves[2];
+  RankIndex diagonal_halves_index[2];
+  // through ranks: each orbit's walk keys over A (antidiagonal_walks), indexed
+  RankIndex walk_keys_index[2];
   // through windows: each orbit's walk keys over A, then the first lap's keys below the
   // widest window again, raised by the period
   std::vector<uint32_t> walk_keys_lapped[2];
+  RankIndex walk_keys_lapped_index[2];
 };
 
 }  // namespace freecells
