@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cassert>
 
-
 namespace freecells::rank_sums {
 
 // (GCC 12 warns that its intrinsics that shift or split a vector may read an uninitialised
@@ -147,6 +146,18 @@ struct WindowPass {
     const uint32_t next_smallest = top - s.h[-1];
     const __m512i next_bound = _mm512_set1_epi32(static_cast<int>(next_smallest));
     std::size_t b = s.below;
+    // 32 members a step, their two counts added without a test between them (the members
+    // ascend, so the second 16 count nothing unless the first all do): a step or two were
+    // equally likely, a test between them mispredicted half the time.
+    for (; b + 32 <= size; b += 32) {
+      const unsigned below_it =
+          _mm512_cmplt_epu32_mask(_mm512_loadu_si512(members + b), next_bound) |
+          unsigned{_mm512_cmplt_epu32_mask(_mm512_loadu_si512(members + b + 16), next_bound)} << 16;
+      if (below_it != 0xffffffff) {
+        s.below = b + static_cast<std::size_t>(__builtin_popcount(below_it));
+        return;
+      }
+    }
     for (; b + 16 <= size; b += 16) {
       const __mmask16 below_it =
           _mm512_cmplt_epu32_mask(_mm512_loadu_si512(members + b), next_bound);
