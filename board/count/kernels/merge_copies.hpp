@@ -33,21 +33,34 @@ struct Sink {
   SharedValues shared;
 };
 
+// A KeepingSink gathers the shared values (a's stored values) and asks keep about them a
+// batch at a time: keep's look-ups are then independent of the merge and of one another, so
+// that their cache misses overlap (on a row of a board 10^7 wide, with 3*10^4 pieces, about 90
+// shared values, each a look-up in a bitset of 10^7 bits).
 struct KeepingSink {
   static constexpr bool kKeeps = true;
+  static constexpr std::size_t kBatch = 256;
+  KeepingSink(KeepValue keep_value, uint32_t offset) : keep(keep_value), a_offset(offset) {}
   void block(const uint32_t* a_block, unsigned lanes) {
-    shared.count += std::popcount(lanes);
-    for (; lanes != 0; lanes &= lanes - 1) {
-      shared.kept += keep(a_block[std::countr_zero(lanes)] + a_offset);
-    }
+    for (; lanes != 0; lanes &= lanes - 1) found[size++] = a_block[std::countr_zero(lanes)];
+    if (size > kBatch) ask();
   }
   void one(uint32_t stored, bool same) {
-    shared.count += same;
-    if (same) shared.kept += keep(stored + a_offset);
+    found[size] = stored;
+    size += same;
+    if (size > kBatch) ask();
+  }
+  // Asks keep about every value gathered; called once more after the merge.
+  void ask() {
+    shared.count += static_cast<int64_t>(size);
+    for (std::size_t i = 0; i < size; ++i) shared.kept += keep(found[i] + a_offset);
+    size = 0;
   }
   KeepValue keep;
   uint32_t a_offset;
-  SharedValues shared;
+  SharedValues shared{};
+  std::size_t size = 0;
+  uint32_t found[kBatch + 16];  // written before read: left uninitialised
 };
 
 // The vector copies, each compiled for its own instruction sets; call only where the processor

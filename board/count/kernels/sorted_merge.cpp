@@ -90,8 +90,9 @@ SharedValues count(const CopyRow<Entry>& copy, ShiftedList a, ShiftedList b) {
 
 SharedValues count(const CopyRow<Entry>& copy, ShiftedList a, ShiftedList b, KeepValue keep) {
   if (!cut_to_common_range(a, b)) return {};
-  KeepingSink sink{keep, a.offset, {}};
+  KeepingSink sink(keep, a.offset);
   copy.entry.count_keeping(Merge{a.stored, a.size, b.stored, b.size, a.offset - b.offset}, sink);
+  sink.ask();
   return sink.shared;
 }
 
