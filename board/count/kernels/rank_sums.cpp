@@ -141,16 +141,6 @@ int64_t window_sum(const CopyRow<Entry>& copy, const RankIndex& sorted, const ui
 
 }  // namespace rank_sums
 
-int64_t sum_of_ranks(std::span<const uint32_t> sorted, const uint32_t* first, const uint32_t* last,
-                     int64_t top) {
-  return rank_sums::sum(rank_sums::fastest(), sorted, first, last, top);
-}
-
-int64_t sum_of_window_counts(std::span<const uint32_t> sorted, const uint32_t* first,
-                             const uint32_t* last, int64_t top, uint32_t width) {
-  return rank_sums::window_sum(rank_sums::fastest(), sorted, first, last, top, width);
-}
-
 int64_t sum_of_ranks(const RankIndex& sorted, const uint32_t* first, const uint32_t* last,
                      int64_t top) {
   return rank_sums::sum(rank_sums::fastest(), sorted, first, last, top);

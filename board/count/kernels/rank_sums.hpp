@@ -24,21 +24,15 @@ namespace freecells {
 
 // sum over h in [first, last) of #{v in sorted : v < top - h}, for ascending h and
 // 0 <= top - h < 2^32. The bounds top - h ascend as h descends, so the pass reads h backwards
-// and moves one cursor forward through `sorted`: O(log |sorted| + (last - first) + the
-// members between the smallest and the largest bound).
-int64_t sum_of_ranks(std::span<const uint32_t> sorted, const uint32_t* first, const uint32_t* last,
+// and moves one cursor forward through the list: O((last - first) + the members between the
+// smallest and the largest bound), where the pass's starts are read from the list's index.
+int64_t sum_of_ranks(const RankIndex& sorted, const uint32_t* first, const uint32_t* last,
                      int64_t top);
 
 // sum over h in [first, last) of #{v in sorted : top - h <= v < top - h + width}, for ascending
 // h, 0 <= top - h and top - h + width <= 2^32. Where a window holds a few members this is one
-// pass where the difference of two sums of ranks is two: O(log |sorted| + (last - first) + the
-// members from the smallest bound to the largest bound + width).
-int64_t sum_of_window_counts(std::span<const uint32_t> sorted, const uint32_t* first,
-                             const uint32_t* last, int64_t top, uint32_t width);
-
-// The same sums with the ranks where a pass starts read from the list's index.
-int64_t sum_of_ranks(const RankIndex& sorted, const uint32_t* first, const uint32_t* last,
-                     int64_t top);
+// pass where the difference of two sums of ranks is two: O((last - first) + the members from
+// the smallest bound to the largest bound + width).
 int64_t sum_of_window_counts(const RankIndex& sorted, const uint32_t* first, const uint32_t* last,
                              int64_t top, uint32_t width);
 
@@ -68,11 +62,13 @@ struct Entry {
 std::span<const CopyRow<Entry>> copies();  // fastest first
 const CopyRow<Entry>& fastest();           // chosen once
 
-// sum_of_ranks by one copy; call only where available(copy).
+// sum_of_ranks by one copy, its starts found by searches of the list; call only where
+// available(copy).
 int64_t sum(const CopyRow<Entry>& copy, std::span<const uint32_t> sorted, const uint32_t* first,
             const uint32_t* last, int64_t top);
 
-// sum_of_window_counts by one copy; call only where available(copy).
+// sum_of_window_counts by one copy, its starts found by searches of the list; call only where
+// available(copy).
 int64_t window_sum(const CopyRow<Entry>& copy, std::span<const uint32_t> sorted,
                    const uint32_t* first, const uint32_t* last, int64_t top, uint32_t width);
 
