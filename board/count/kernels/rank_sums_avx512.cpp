@@ -122,7 +122,8 @@ struct Pass {
 // One block of up to 16 bounds of a stream for the window counts: each member from the rank
 // of the block's smallest bound up to the end of its largest bound's window is compared with
 // every window at once. Then `below` moves on to the rank of the next block's smallest bound,
-// 16 members a step (a prefix of each 16 lies below it, as the members ascend).
+// 32 members a step (a prefix of each 32 lies below it, as the members ascend), the last few
+// one at a time.
 template <std::size_t kChunk>
 struct WindowPass {
   const uint32_t* members;
@@ -154,14 +155,6 @@ struct WindowPass {
           _mm512_cmplt_epu32_mask(_mm512_loadu_si512(members + b), next_bound) |
           unsigned{_mm512_cmplt_epu32_mask(_mm512_loadu_si512(members + b + 16), next_bound)} << 16;
       if (below_it != 0xffffffff) {
-        s.below = b + static_cast<std::size_t>(__builtin_popcount(below_it));
-        return;
-      }
-    }
-    for (; b + 16 <= size; b += 16) {
-      const __mmask16 below_it =
-          _mm512_cmplt_epu32_mask(_mm512_loadu_si512(members + b), next_bound);
-      if (below_it != 0xffff) {
         s.below = b + static_cast<std::size_t>(__builtin_popcount(below_it));
         return;
       }
