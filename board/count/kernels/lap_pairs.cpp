@@ -1,0 +1,81 @@
+// count_lap_pairs: the portable copy, the table of copies, and the front that cuts both lists
+// to where pairs can lie and counts them by the chosen copy.
+#include "board/count/kernels/lap_pairs.hpp"
+
+#include <algorithm>
+#include <cassert>
+
+namespace freecells {
+
+void pad_lap_list(std::vector<uint32_t>& values) {
+  values.insert(values.end(), kLapPad, kLapPadValue);
+}
+
+namespace lap_pairs {
+
+namespace {
+
+// For each x, the members of as from the first >= x while <= x + 2 (laps - 1), those an even
+// distance away. The pad ends both loops.
+int64_t portable_lap_pairs(ShiftedList xs, std::span<const uint32_t> members, int laps) {
+  const uint32_t* as = members.data();
+  const uint32_t reach = 2 * static_cast<uint32_t>(laps - 1);
+  int64_t pairs = 0;
+  for (std::size_t i = 0; i < xs.size; ++i) {
+    const uint32_t x = xs.stored[i] + xs.offset;
+    while (*as < x) ++as;
+    for (const uint32_t* a = as; *a - x <= reach; ++a) pairs += ((*a - x) & 1) == 0;
+  }
+  return pairs;
+}
+
+// Priced for every 8 values of both lists passed (cost_units.hpp), a pass with 16 + laps of
+// these for each 16: with VP2INTERSECT (an AMD EPYC) one shift more costs about a sixteenth of
+// a pass, and a pass about 1.5 merges of the same values (freecells_micro's BM_LapPairs against
+// BM_SortedMerge).
+const CopyRow<Entry> kCopies[] = {
+#if FREECELLS_VECTOR_COPIES
+    {lap_pairs_by_shifted_intersections, "AVX-512 VP2INTERSECT", FREECELLS_LAP_PAIRS_VP2INTERSECT,
+     3},
+#endif
+    {portable_lap_pairs, "portable", "", 80},
+};
+
+}  // namespace
+
+std::span<const CopyRow<Entry>> copies() { return kCopies; }
+
+const CopyRow<Entry>& fastest() {
+  static const CopyRow<Entry>& row = fastest_available(copies());
+  return row;
+}
+
+int64_t count(const CopyRow<Entry>& copy, ShiftedList xs, std::span<const uint32_t> as,
+              int laps) {
+  assert(laps >= 1 && laps <= kMostLapShifts);
+  if (xs.size == 0 || as.empty()) return 0;
+  const uint32_t reach = 2 * static_cast<uint32_t>(laps - 1);
+  // xs cut to [as' first - reach, as' last], where stored values and values rise together.
+  const uint32_t* first = xs.stored;
+  const uint32_t* last = xs.stored + xs.size;
+  if (as.front() > reach && *first + xs.offset < as.front() - reach) {
+    first = std::lower_bound(first, last, as.front() - reach - xs.offset);
+  }
+  if (first != last && last[-1] + xs.offset > as.back()) {
+    last = std::upper_bound(first, last, as.back() - xs.offset);
+  }
+  if (first == last) return 0;
+  // as from its first member >= the first x.
+  const uint32_t* from = std::lower_bound(as.data(), as.data() + as.size(), *first + xs.offset);
+  const uint32_t* end = as.data() + as.size();
+  return copy.entry({first, static_cast<std::size_t>(last - first), xs.offset},
+                    {from, static_cast<std::size_t>(end - from)}, laps);
+}
+
+}  // namespace lap_pairs
+
+int64_t count_lap_pairs(ShiftedList xs, std::span<const uint32_t> as, int laps) {
+  return lap_pairs::count(lap_pairs::fastest(), xs, as, laps);
+}
+
+}  // namespace freecells
