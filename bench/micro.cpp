@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "board/count/count.hpp"
+#include "board/count/kernels/lap_pairs.hpp"
 #include "board/count/kernels/rank_sums.hpp"
 #include "board/count/kernels/sorted_merge.hpp"
 #include "board/set_board.hpp"
@@ -87,6 +88,34 @@ void BM_SortedMerge(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(a.size() + b.size()));
 }
 BENCHMARK(BM_SortedMerge)->DenseRange(0, static_cast<int>(sorted_merge::copies().size()) - 1);
+
+// The lap pairs of the columns by shifted laps on the lists of BM_SortedMerge, under the shifts
+// of 2, 3 and 8 laps; items = both lists' values. Args: the copy's row (0 VP2INTERSECT, 1
+// portable) and the laps.
+void BM_LapPairs(benchmark::State& state) {
+  const auto& copy = copy_row(lap_pairs::copies(), state);
+  if (!available(copy)) return state.SkipWithError("not on this processor");
+  std::mt19937 rng(3);
+  const auto list = [&] {
+    std::set<uint32_t> values;
+    while (values.size() < 30000) values.insert(static_cast<uint32_t>(rng() >> 1));
+    return std::vector<uint32_t>(values.begin(), values.end());
+  };
+  const std::vector<uint32_t> xs = list();
+  std::vector<uint32_t> as = list();
+  const std::size_t members = as.size();
+  pad_lap_list(as);
+  const int laps = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        lap_pairs::count(copy, {xs.data(), xs.size(), 0}, {as.data(), members}, laps));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(xs.size() + members));
+}
+BENCHMARK(BM_LapPairs)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, static_cast<int>(lap_pairs::copies().size()) - 1,
+                                               1),
+                   {2, 3, 8}});
 
 // The lists of the passes below: 30,000 distinct random members below 2^31 and
 // `bound_count` distinct bounds over the same range, ascending, from a fixed seed.

@@ -2,13 +2,15 @@
 // that they share many values or few), each stored less an offset that wraps every value or
 // none, and cut to a stretch of the stored array as the sparse count cuts its lists. Every
 // copy the processor has must find what the one-value-a-step merge finds, with and without a
-// keep test.
+// keep test. The same lists, those of their values that may, give the lap pairs under 1 to 8
+// laps' shifts, every copy against the pairs counted one by one.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "board/count/kernels/lap_pairs.hpp"
 #include "board/count/kernels/sorted_merge.hpp"
 
 namespace {
@@ -45,11 +47,45 @@ Stored list_from(FuzzedDataProvider& bytes) {
 
 const auto keep_multiples_of_three = [](uint32_t value) { return value % 3 == 0; };
 
+// The lap pairs of the two lists' values (xs below 2^31, as below 2^31 + 14), every copy
+// against the pairs counted one by one.
+void check_lap_pairs(const ShiftedList& x_list, const ShiftedList& a_list, int laps) {
+  std::vector<uint32_t> xs, as;
+  for (std::size_t i = 0; i < x_list.size; ++i) {
+    const uint32_t x = x_list.stored[i] + x_list.offset;
+    if (x < 0x80000000u && (xs.empty() || x > xs.back())) xs.push_back(x);
+  }
+  for (std::size_t i = 0; i < a_list.size; ++i) {
+    const uint32_t a = a_list.stored[i] + a_list.offset;
+    if (a < 0x8000000Eu && (as.empty() || a > as.back())) as.push_back(a);
+  }
+  int64_t expected = 0;
+  for (std::size_t i = 0, from = 0; i < xs.size(); ++i) {
+    while (from < as.size() && as[from] < xs[i]) ++from;
+    for (std::size_t j = from; j < as.size() && as[j] - xs[i] <= 2 * uint32_t(laps - 1); ++j) {
+      expected += (as[j] - xs[i]) % 2 == 0;
+    }
+  }
+  const std::size_t members = as.size();
+  freecells::pad_lap_list(as);
+  for (const auto& copy : freecells::lap_pairs::copies()) {
+    if (!freecells::available(copy)) continue;
+    const int64_t got =
+        freecells::lap_pairs::count(copy, {xs.data(), xs.size(), 0}, {as.data(), members}, laps);
+    if (got != expected) {
+      std::fprintf(stderr, "%s lap pairs, %d laps: %lld; one by one %lld\n", copy.name, laps,
+                   static_cast<long long>(got), static_cast<long long>(expected));
+      std::abort();
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   FuzzedDataProvider bytes(data, size);
   const uint32_t shift = bytes.ConsumeIntegral<uint32_t>();
+  const int laps = bytes.ConsumeIntegralInRange<int>(1, freecells::kMostLapShifts);
   Stored a = list_from(bytes), b = list_from(bytes);
   std::vector<uint32_t> stored[2];
   ShiftedList lists[2];
@@ -70,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::size_t to = bytes.ConsumeIntegralInRange<std::size_t>(from, stored[i].size());
     lists[i] = {stored[i].data() + from, to - from, list.offset};
   }
+  check_lap_pairs(lists[0], lists[1], laps);
   const auto copies = freecells::sorted_merge::copies();
   const auto& portable = copies.back();  // every table ends with its portable copy
   const SharedValues expected =

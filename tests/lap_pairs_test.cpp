@@ -50,9 +50,9 @@ std::vector<const LapCopy*> available_copies() {
 // xs stored less an offset that stays below its smallest value or wraps every value.
 void expect_every_copy_counts(const std::vector<uint32_t>& xs, std::vector<uint32_t> as,
                               std::mt19937_64& rng, const ::testing::Message& where) {
-  const uint32_t offset =
-      xs.empty() || rng() % 2 == 0 ? static_cast<uint32_t>(xs.empty() ? 0 : rng() % (xs[0] + 1))
-                                   : 0x80000000u + static_cast<uint32_t>(rng() % 0x40000000u);
+  const uint32_t offset = xs.empty() || rng() % 2 == 0
+                              ? static_cast<uint32_t>(xs.empty() ? 0 : rng() % (xs[0] + 1))
+                              : 0x80000000u + static_cast<uint32_t>(rng() % 0x40000000u);
   std::vector<uint32_t> stored;
   for (const uint32_t x : xs) stored.push_back(x - offset);
   const std::size_t members = as.size();
@@ -81,9 +81,8 @@ TEST(LapPairs, EveryCopyCountsThePairsOfEveryLap) {
             range > 0x80000000u ? 0 : static_cast<uint32_t>(rng() % (0x80000000u - range));
         const std::vector<uint32_t> xs = ascending(rng, n, base, std::min(range, 0x80000000u));
         const std::vector<uint32_t> as = ascending(rng, m, base, range);
-        expect_every_copy_counts(xs, as, rng,
-                                 ::testing::Message() << "range " << range << ", n " << n
-                                                      << ", m " << m);
+        expect_every_copy_counts(
+            xs, as, rng, ::testing::Message() << "range " << range << ", n " << n << ", m " << m);
       }
     }
   }

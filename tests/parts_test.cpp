@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "board/count/kernels/lap_pairs.hpp"
 #include "board/count/kernels/rank_sums.hpp"
 #include "board/count/kernels/sorted_merge.hpp"
 #include "board/count/kernels/word_loops.hpp"
@@ -19,7 +20,7 @@ namespace freecells::testing {
 namespace {
 
 // A processor with no vector copy: its ways differ from the reference's.
-constexpr Prices kPortable{4, 80, 64, 96};
+constexpr Prices kPortable{4, 80, 64, 96, 80};
 
 // The result of a case, and its parts summed, on the product board (default plan) and on the
 // set board with every case split (`whole_below` 0), odd parts priced as the portable copies.
@@ -180,6 +181,7 @@ TEST(Parts, ReferencePricesAreTheFastestCopies) {
   EXPECT_EQ(reference.word, word_loops::copies().front().price);
   EXPECT_EQ(reference.merge_per_8, sorted_merge::copies().front().price);
   EXPECT_EQ(reference.rank_per_8, rank_sums::copies().front().price);
+  EXPECT_EQ(reference.lap_pairs_per_8, lap_pairs::copies().front().price);
 #else
   GTEST_SKIP() << "the vector copies are for x86-64";
 #endif

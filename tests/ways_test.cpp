@@ -94,15 +94,24 @@ TEST(Ways, PicksOnShapesThatDecide) {
   EXPECT_LT(merges_per_column(1000002), merges_per_column(1000001) * 5 / 4);
   EXPECT_GT(merges_per_column(3000003), merges_per_column(1000001) * 29 / 10);
   EXPECT_LT(merges_per_column(3000003), merges_per_column(1000001) * 31 / 10);
-  // Two or three laps merged at once: cheaper than lap by lap from 2W tall (1.5W stays lap
-  // by lap, where the second lap is half a lap), and than the walks through windows at 3W.
-  const auto cheapest_at = [&sizes](int64_t height) {
-    return cheapest(column_ways(), sizes(1000000, height, 10000, 10000, 10000, 10000)).way;
+  // Laps at once: cheaper than lap by lap from 2W tall (1.5W stays lap by lap, where the
+  // second lap is half a lap), and than the walks through windows. With VP2INTERSECT (the
+  // reference) two laps merge against the union of A's copies and three to eight laps go as
+  // shifted pairs; with AVX2 merges the portable lap pairs are never picked.
+  const auto cheapest_at = [](int64_t height, const Prices& prices) {
+    return cheapest(column_ways(), BoardSizes{1000000, height, 10000, 10000, 10000, 10000, prices})
+        .way;
   };
-  EXPECT_EQ(cheapest_at(1500000), ColumnWay::by_merges);
-  EXPECT_EQ(cheapest_at(2000000), ColumnWay::by_merged_laps);
-  EXPECT_EQ(cheapest_at(3000000), ColumnWay::by_merged_laps);
-  EXPECT_EQ(cheapest_at(3000004), ColumnWay::by_merged_laps);
+  const Prices& vp2intersect = Prices::reference();
+  const Prices avx2{1, 4, 4, 6, 40};
+  EXPECT_EQ(cheapest_at(1500000, vp2intersect), ColumnWay::by_merges);
+  EXPECT_EQ(cheapest_at(2000000, vp2intersect), ColumnWay::by_merged_laps);
+  EXPECT_EQ(cheapest_at(3000000, vp2intersect), ColumnWay::by_shifted_laps);
+  EXPECT_EQ(cheapest_at(3000004, vp2intersect), ColumnWay::by_shifted_laps);
+  EXPECT_EQ(cheapest_at(8000000, vp2intersect), ColumnWay::by_shifted_laps);
+  for (const int64_t height : {2000000, 3000000, 5000000, 8000000}) {
+    EXPECT_NE(cheapest_at(height, avx2), ColumnWay::by_shifted_laps) << height;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "board/count/cost/cost_units.hpp"
 #include "board/count/count.hpp"
+#include "board/count/kernels/lap_pairs.hpp"
 #include "board/count/kernels/rank_sums.hpp"
 #include "board/count/kernels/sorted_merge.hpp"
 #include "board/count/kernels/word_loops.hpp"
@@ -51,22 +52,23 @@ namespace {
 // Each module's table of copies holds its copies' prices. A pass of window counts makes one
 // more operation a member than a pass of ranks: freecells_micro's BM_SumOfWindowCounts takes
 // 1.35x BM_SumOfRanks's time with AVX-512 and 1.5x with the portable copy on an Intel Xeon.
-constexpr Prices prices_of(int64_t word, int64_t merge_per_8, int64_t rank_per_8) {
-  return {word, merge_per_8, rank_per_8, rank_per_8 * 3 / 2};
+constexpr Prices prices_of(int64_t word, int64_t merge_per_8, int64_t rank_per_8,
+                           int64_t lap_pairs_per_8) {
+  return {word, merge_per_8, rank_per_8, rank_per_8 * 3 / 2, lap_pairs_per_8};
 }
 
 }  // namespace
 
 const Prices& Prices::of_this_processor() {
   static const Prices prices = prices_of(word_loops::fastest().price, sorted_merge::fastest().price,
-                                         rank_sums::fastest().price);
+                                         rank_sums::fastest().price, lap_pairs::fastest().price);
   return prices;
 }
 
 // The x86-64 tables' fastest rows, written out so that a build without the vector rows (another
 // architecture) plans alike (tests/ways_test.cpp checks them against the tables).
 const Prices& Prices::reference() {
-  static constexpr Prices prices = prices_of(1, 2, 4);
+  static constexpr Prices prices = prices_of(1, 2, 4, 2);
   return prices;
 }
 

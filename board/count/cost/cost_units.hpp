@@ -8,9 +8,9 @@
 // words a step (word_loop_units below). A merge costs Prices::merge_per_8 for every 8 values it
 // passes, by the copy in use (kernels/sorted_merge.hpp), a pass of ranks Prices::rank_per_8 for
 // every 8 bounds and members (kernels/rank_sums.hpp), and a pass of window counts
-// Prices::window_per_8. Each copy's price is in its module's table of copies. bench/calibrate
-// (freecells_methods on a range of shapes) prints each method's time per unit, from which these
-// were set.
+// Prices::window_per_8, and the lap pairs Prices::lap_pairs_per_8. Each copy's price is in its
+// module's table of copies. bench/calibrate (freecells_methods on a range of shapes) prints each
+// method's time per unit, from which these were set.
 #pragma once
 
 #include <cstdint>
@@ -26,10 +26,11 @@ constexpr int64_t kWindowsMaxSide = int64_t{1} << 24;
 
 // The prices of the loops with copies, in the units above (cost_model.cpp).
 struct Prices {
-  int64_t word;          // a bitset word
-  int64_t merge_per_8;   // 8 values merged
-  int64_t rank_per_8;    // 8 bounds and members passed by the sums of ranks
-  int64_t window_per_8;  // the same by the sums of window counts
+  int64_t word;             // a bitset word
+  int64_t merge_per_8;      // 8 values merged
+  int64_t rank_per_8;       // 8 bounds and members passed by the sums of ranks
+  int64_t window_per_8;     // the same by the sums of window counts
+  int64_t lap_pairs_per_8;  // 8 values passed by the lap pairs, (12 + laps) / 8 of it
 
   // The prices of the copies this processor runs: what the cost model picks by.
   static const Prices& of_this_processor();

@@ -7,6 +7,7 @@
 #include <cassert>
 
 #include "board/count/cost/cost_units.hpp"
+#include "board/count/kernels/lap_pairs.hpp"
 #include "board/count/ways/line_sums.hpp"
 #include "board/count/ways/residue_counts.hpp"
 
@@ -72,6 +73,23 @@ int64_t merged_laps_cost(const BoardSizes& s) {
          kColumnMergeFixed * (alone == 0 ? 1 : 2);
 }
 
+// The shifted laps, for 2 to kMostLapShifts laps: lap 0's cells on D and A (with its members
+// below 2 (laps - 1) again past the wrap) in one pass under every lap's shift, and the last
+// lap as the merged laps take it.
+bool shifted_laps_fit(const BoardSizes& s) {
+  if (s.width < 3) return false;
+  const int64_t laps = merged_laps(s.width, s.height);
+  return laps >= 2 && laps <= kMostLapShifts;
+}
+int64_t shifted_laps_cost(const BoardSizes& s) {
+  const int64_t lap = s.width + 1, laps = merged_laps(s.width, s.height);
+  const int64_t rest = s.height % lap, alone = laps == s.height / lap ? rest : lap - rest;
+  const int64_t passed = s.diagonals + s.antidiagonals;
+  return passed * s.prices.lap_pairs_per_8 * (12 + laps) / 64 +
+         lap_share(passed, alone, lap) * s.prices.merge_per_8 / 8 +
+         kColumnMergeFixed * (alone == 0 ? 1 : 2);
+}
+
 // Each column has up to 24 runs of ranks, each costing about 2 searches: measured alone at
 // K = 10^4, the fixed cost was a third to an eighth of the 6 searches a run first assumed
 // (docs/history.md). Through windows makes one pass a run where through ranks makes two.
@@ -88,8 +106,8 @@ int64_t window_members(const BoardSizes& s) {
 }
 constexpr int64_t kMostWindowMembers = 1024;
 
-// In tie order: windows, cells, merges, merged laps, through D, through ranks, through windows,
-// then through A only where strictly cheaper.
+// In tie order: windows, cells, merges, merged laps, shifted laps, through D, through ranks,
+// through windows, then through A only where strictly cheaper.
 const WayRow<ColumnWay> kColumnWays[] = {
     // ways/by_windows.cpp: each column ANDs bitset windows of the free residues repeated to
     // W + H bits.
@@ -116,6 +134,11 @@ const WayRow<ColumnWay> kColumnWays[] = {
        return laps * laps * s.antidiagonals;
      },
      merged_laps_cost, columns_by_merged_laps},
+    // ways/merged_laps.cpp: the same laps as pairs of lap 0's cells and A under every lap's
+    // shift at once.
+    {ColumnWay::by_shifted_laps, "by shifted laps", shifted_laps_fit,
+     [](const BoardSizes& s) { return 2 * s.antidiagonals; }, shifted_laps_cost,
+     columns_by_shifted_laps},
     // ways/walks.cpp: for each r in D, a walk over A (mod W - 1).
     {ColumnWay::through_diagonals, "through D", always, none,
      [](const BoardSizes& s) {

@@ -25,6 +25,7 @@ enum class ColumnWay {
   cell_by_cell,
   by_merges,
   by_merged_laps,
+  by_shifted_laps,
   through_diagonals,
   through_ranks,
   through_windows,

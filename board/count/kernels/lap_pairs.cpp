@@ -29,16 +29,19 @@ int64_t portable_lap_pairs(ShiftedList xs, std::span<const uint32_t> members, in
   return pairs;
 }
 
-// Priced for every 8 values of both lists passed (cost_units.hpp), a pass with 16 + laps of
-// these for each 16: with VP2INTERSECT (an AMD EPYC) one shift more costs about a sixteenth of
-// a pass, and a pass about 1.5 merges of the same values (freecells_micro's BM_LapPairs against
-// BM_SortedMerge).
+// Priced for every 8 values of both lists passed, in the cost model's units (cost_units.hpp),
+// times (12 + laps) / 8 (way_table.cpp): with VP2INTERSECT (an AMD EPYC) the pass took 1.15x,
+// 0.85x and 0.5x the time of the merged laps' merge for 2, 3 and 8 laps inside the count
+// (freecells_ways), that is 1.7, 1.7 and 2.3 merges of its values, priced 1.75, 1.9 and 2.5.
+// Alone (BM_LapPairs against BM_SortedMerge) it takes 1.3x, 1.4x and 2.4x a merge. The portable
+// copy takes about 3 ns a value whatever the laps, 0.8x the portable merge: never chosen
+// beside a vector merge.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {lap_pairs_by_shifted_intersections, "AVX-512 VP2INTERSECT", FREECELLS_LAP_PAIRS_VP2INTERSECT,
-     3},
+     2},
 #endif
-    {portable_lap_pairs, "portable", "", 80},
+    {portable_lap_pairs, "portable", "", 40},
 };
 
 }  // namespace
@@ -50,8 +53,7 @@ const CopyRow<Entry>& fastest() {
   return row;
 }
 
-int64_t count(const CopyRow<Entry>& copy, ShiftedList xs, std::span<const uint32_t> as,
-              int laps) {
+int64_t count(const CopyRow<Entry>& copy, ShiftedList xs, std::span<const uint32_t> as, int laps) {
   assert(laps >= 1 && laps <= kMostLapShifts);
   if (xs.size == 0 || as.empty()) return 0;
   const uint32_t reach = 2 * static_cast<uint32_t>(laps - 1);

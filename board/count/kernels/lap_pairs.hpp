@@ -54,8 +54,7 @@ int64_t count(const CopyRow<Entry>& copy, ShiftedList xs, std::span<const uint32
 
 #if FREECELLS_VECTOR_COPIES
 #define FREECELLS_LAP_PAIRS_VP2INTERSECT "avx512f,avx512dq,avx512vp2intersect,popcnt"
-int64_t lap_pairs_by_shifted_intersections(ShiftedList xs, std::span<const uint32_t> as,
-                                           int laps);
+int64_t lap_pairs_by_shifted_intersections(ShiftedList xs, std::span<const uint32_t> as, int laps);
 #endif
 
 }  // namespace lap_pairs

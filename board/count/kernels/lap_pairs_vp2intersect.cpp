@@ -40,7 +40,7 @@ alignas(64) constexpr uint32_t kNothingRetired[16] = {
 // The lanes of a that b holds: the mask read straight into a register (through the intrinsic,
 // GCC stores both masks to memory and reads one back).
 [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline unsigned lanes(__m512i a,
-                                                                                  __m512i b) {
+                                                                                 __m512i b) {
   unsigned lanes;
   asm("vp2intersectd %2, %1, %%k2\n\tkmovw %%k2, %0" : "=r"(lanes) : "v"(a), "v"(b) : "k2", "k3");
   return lanes;
@@ -67,11 +67,12 @@ struct Run {
 
 // The block of xs at run.x, its values (stored + delta), the lanes past its end as kXPad.
 template <bool kWhole>
-[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline __m512i x_block(
-    const Run& run, std::size_t n, uint32_t delta) {
-  const __m512i stored = kWhole ? _mm512_loadu_si512(run.x)
-                                : _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << n) - 1),
-                                                           run.x);
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline __m512i x_block(const Run& run,
+                                                                                  std::size_t n,
+                                                                                  uint32_t delta) {
+  const __m512i stored =
+      kWhole ? _mm512_loadu_si512(run.x)
+             : _mm512_maskz_loadu_epi32(static_cast<__mmask16>((1u << n) - 1), run.x);
   const __m512i values = _mm512_add_epi32(stored, _mm512_set1_epi32(static_cast<int>(delta)));
   if (kWhole) return values;
   return _mm512_mask_blend_epi32(static_cast<__mmask16>((1u << n) - 1),
@@ -98,7 +99,8 @@ template <int kLaps, bool kWhole>
   if (x_moves != 0 && run.x != run.x_end &&
       run.retired[15] >= static_cast<uint32_t>(run.x[0] + delta)) {
     const std::size_t left = static_cast<std::size_t>(run.x_end - run.x);
-    const __m512i xs = left >= 16 ? x_block<true>(run, 16, delta) : x_block<false>(run, left, delta);
+    const __m512i xs =
+        left >= 16 ? x_block<true>(run, 16, delta) : x_block<false>(run, left, delta);
     pairs += block_pairs<kLaps>(xs, _mm512_loadu_si512(run.retired));
   }
   return pairs;
@@ -108,8 +110,8 @@ template <int kLaps, bool kWhole>
 // waits on each step's loads. Each run takes as from its first x on; the runs' ranges of as
 // may overlap, as a pair belongs to the run of its x.
 template <int kLaps>
-[[gnu::target(FREECELLS_COPY_TARGET)]] int64_t shifted_intersections(
-    ShiftedList xs, std::span<const uint32_t> as) {
+[[gnu::target(FREECELLS_COPY_TARGET)]] int64_t shifted_intersections(ShiftedList xs,
+                                                                     std::span<const uint32_t> as) {
   constexpr std::size_t kRuns = 3;
   const uint32_t delta = xs.offset;
   const std::size_t n = xs.size, parts = n < kRuns * 256 ? 1 : kRuns;
@@ -138,7 +140,8 @@ template <int kLaps>
     }
   }
   for (Run& run : runs) {
-    while (static_cast<std::size_t>(run.x_end - run.x) >= 16) pairs += step<kLaps, true>(run, delta);
+    while (static_cast<std::size_t>(run.x_end - run.x) >= 16)
+      pairs += step<kLaps, true>(run, delta);
     while (run.x != run.x_end) pairs += step<kLaps, false>(run, delta);
   }
   return pairs;
@@ -146,17 +149,24 @@ template <int kLaps>
 
 }  // namespace
 
-int64_t lap_pairs_by_shifted_intersections(ShiftedList xs, std::span<const uint32_t> as,
-                                           int laps) {
+int64_t lap_pairs_by_shifted_intersections(ShiftedList xs, std::span<const uint32_t> as, int laps) {
   switch (laps) {
-    case 1: return shifted_intersections<1>(xs, as);
-    case 2: return shifted_intersections<2>(xs, as);
-    case 3: return shifted_intersections<3>(xs, as);
-    case 4: return shifted_intersections<4>(xs, as);
-    case 5: return shifted_intersections<5>(xs, as);
-    case 6: return shifted_intersections<6>(xs, as);
-    case 7: return shifted_intersections<7>(xs, as);
-    default: return shifted_intersections<8>(xs, as);
+    case 1:
+      return shifted_intersections<1>(xs, as);
+    case 2:
+      return shifted_intersections<2>(xs, as);
+    case 3:
+      return shifted_intersections<3>(xs, as);
+    case 4:
+      return shifted_intersections<4>(xs, as);
+    case 5:
+      return shifted_intersections<5>(xs, as);
+    case 6:
+      return shifted_intersections<6>(xs, as);
+    case 7:
+      return shifted_intersections<7>(xs, as);
+    default:
+      return shifted_intersections<8>(xs, as);
   }
 }
 

@@ -39,6 +39,8 @@ int64_t rows_by_merges(SparseCount& sparse);
 
 // merged_laps.cpp: a column's full laps merged with A at once, as one list.
 int64_t columns_by_merged_laps(SparseCount& sparse);
+// The same laps as pairs of lap 0's cells and A under every lap's shift at once.
+int64_t columns_by_shifted_laps(SparseCount& sparse);
 // The laps of W + 1 rows it merges at once on a W x H board: the full laps, and the last one
 // too where more than half full.
 int64_t merged_laps(int64_t width, int64_t height);

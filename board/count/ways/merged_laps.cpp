@@ -9,10 +9,17 @@
 // the rows past the column's end taken away again, else added alone as by merges does.
 // Usable for 2 to kMostMergedLaps laps on boards at least 3 wide.
 //
+// The way by shifted laps counts the same laps another way: lap 0's cells against A itself,
+// each pair of cells x and members a with a = x + 2j (mod W-1), j < L, counted at once
+// (kernels/lap_pairs.hpp), for |D| + |A| merged values under L shifts a column, and nothing
+// repeated to look up. Cheaper where the processor compares blocks of 16 under all shifts in
+// one pass (VP2INTERSECT). Usable for 2 to kMostLapShifts laps on boards at least 3 wide.
+//
 // Tested: forced on every shape of tests/board_shapes_test.cpp and every small board of
 // tests/board_test.cpp (boards 2 to 3 times as tall as wide and more); fuzz/board_fuzz.cpp.
 #include <algorithm>
 
+#include "board/count/kernels/lap_pairs.hpp"
 #include "board/count/ways/line_sums.hpp"
 #include "board/count/ways/reflected_merge.hpp"
 #include "board/count/ways/sparse_count.hpp"
@@ -58,19 +65,17 @@ void lap_antidiagonals(SparseCount& sparse, int64_t laps) {
   merged.erase(distinct, merged.end());
 }
 
-class MergedLaps {
+// What both ways do past lap 0: the last lap, and the column's free cells.
+class LastLap {
  public:
-  MergedLaps(const SparseCount& sparse, int64_t laps)
-      : sparse_(sparse),
-        laps_(laps),
-        full_(sparse.h / sparse.q1),
-        rest_(sparse.h % sparse.q1),
-        lapped_(sparse.s.lapped_union) {}
+  LastLap(const SparseCount& sparse, int64_t laps)
+      : sparse_(sparse), laps_(laps), full_(sparse.h / sparse.q1), rest_(sparse.h % sparse.q1) {}
 
-  int64_t column(int64_t x) const {
+  // Column x's free cells, where on_laps are its cells on D and on A in the laps counted at
+  // once (each lap whole).
+  int64_t column(int64_t x, int64_t on_laps) const {
     const int64_t w = sparse_.w, q1 = sparse_.q1;
-    // Lap 0, whole, against the union of the laps.
-    int64_t on_both = shared_in_lap(sparse_, x, 0, q1, lapped_) + repeats(x);
+    int64_t on_both = on_laps;
     // The last lap, of rest_ rows: r meets it where its first row is at most rest_.
     const int64_t last_start = full_ * q1;
     if (laps_ == full_) {
@@ -82,6 +87,21 @@ class MergedLaps {
           shared_reflected(sparse_, t + w + 1, x + 1, std::min(w, x + w + 1 - rest_), sparse_.a);
     }
     return sparse_.column_by_residues_without_both(x) + on_both;
+  }
+
+ private:
+  const SparseCount& sparse_;
+  const int64_t laps_, full_, rest_;
+};
+
+class MergedLaps {
+ public:
+  MergedLaps(const SparseCount& sparse, int64_t laps)
+      : sparse_(sparse), last_lap_(sparse, laps), lapped_(sparse.s.lapped_union) {}
+
+  int64_t column(int64_t x) const {
+    // Lap 0, whole, against the union of the laps.
+    return last_lap_.column(x, shared_in_lap(sparse_, x, 0, sparse_.q1, lapped_) + repeats(x));
   }
 
  private:
@@ -131,9 +151,25 @@ class MergedLaps {
   }
 
   const SparseCount& sparse_;
-  const int64_t laps_, full_, rest_;
+  const LastLap last_lap_;
   const std::span<const uint32_t> lapped_;
 };
+
+// A followed by its members again, raised by W - 1 (and more, on narrow boards), up to the
+// largest x + 2j, so that a = x + 2j (mod W-1) is a = x + 2j in the list: into lapped_union,
+// padded for the lap pairs.
+void members_past_the_wrap(SparseCount& sparse, int64_t laps) {
+  std::vector<uint32_t>& members = sparse.s.lapped_union;
+  const int64_t q2 = sparse.q2, largest = q2 - 1 + 2 * (laps - 1);
+  members.assign(sparse.a.begin(), sparse.a.end());
+  for (int64_t raise = q2; raise <= largest; raise += q2) {
+    for (const uint32_t a : sparse.a) {
+      if (a + raise > largest) break;
+      members.push_back(static_cast<uint32_t>(a + raise));
+    }
+  }
+  pad_lap_list(members);
+}
 
 }  // namespace
 
@@ -153,6 +189,23 @@ int64_t columns_by_merged_laps(SparseCount& sparse) {
   reflect_diagonals(sparse);
   const MergedLaps columns(sparse, laps);
   return sparse.sum_over_columns([&](int64_t x) { return columns.column(x); });
+}
+
+int64_t columns_by_shifted_laps(SparseCount& sparse) {
+  const int64_t laps = merged_laps(sparse.w, sparse.h);
+  assert(sparse.w >= 3 && laps >= 2 && laps <= kMostLapShifts);
+  members_past_the_wrap(sparse, laps);
+  reflect_diagonals(sparse);
+  const std::span<const uint32_t> members(sparse.s.lapped_union.data(),
+                                          sparse.s.lapped_union.size() - kLapPad);
+  const LastLap last_lap(sparse, laps);
+  const int shifts = static_cast<int>(laps);
+  return sparse.sum_over_columns([&](int64_t x) {
+    const int64_t on_laps = sum_over_lap_stretches(sparse, x, 0, sparse.q1, [&](ShiftedList cells) {
+      return count_lap_pairs(cells, members, shifts);
+    });
+    return last_lap.column(x, on_laps);
+  });
 }
 
 }  // namespace freecells

@@ -17,41 +17,22 @@
 
 namespace freecells {
 
-// On a stretch, the residues t0 - k q2 - r are the reflected residues q1 - r (ascending as r
-// falls) read with the offset t0 - k q2 - q1.
 int64_t shared_reflected(const SparseCount& sparse, int64_t t0, int64_t lo, int64_t hi,
                          std::span<const uint32_t> against) {
-  if (lo > hi) return 0;
-  assert(t0 - hi >= 0);
-  const int64_t q1 = sparse.q1, q2 = sparse.q2;
-  const std::span<const uint32_t> d = sparse.d;
   const ShiftedList antidiagonals =
       SparseCount::shifted(against.data(), against.data() + against.size(), 0);
-  int64_t shared = 0;
-  // t runs over [t0 - hi, t0 - lo]; the stretch [k q2, (k+1) q2) has residue t - k q2.
-  for (int64_t k = (t0 - hi) / q2; k * q2 <= t0 - lo; ++k) {
-    const int64_t r_lo = std::max(lo, t0 - (k + 1) * q2 + 1), r_hi = std::min(hi, t0 - k * q2);
-    const uint32_t* first = std::lower_bound(d.data(), d.data() + d.size(), r_lo);
-    const uint32_t* last = std::upper_bound(first, d.data() + d.size(), r_hi);
-    // D's [first, last) are, reflected, the stretch of the reflected list from here:
-    const uint32_t* reflected = sparse.s.diagonals_reflected.data() + (d.data() + d.size() - last);
-    shared +=
-        count_shared(SparseCount::shifted(reflected, reflected + (last - first), t0 - k * q2 - q1),
-                     antidiagonals)
-            .count;
-  }
-  return shared;
+  return sum_over_reflected_stretches(sparse, t0, lo, hi, [&](ShiftedList cells) {
+    return count_shared(cells, antidiagonals).count;
+  });
 }
 
 int64_t shared_in_lap(const SparseCount& sparse, int64_t x, int64_t lap_start, int64_t rows_left,
                       std::span<const uint32_t> against) {
-  const int64_t w = sparse.w;
-  // y0 = x + 1 - r <= rows_left for r >= x + 1 - rows_left, and y0 = x + W + 2 - r for
-  // r >= x + W + 2 - rows_left.
-  return shared_reflected(sparse, 2 * x + lap_start, std::max<int64_t>(0, x + 1 - rows_left), x,
-                          against) +
-         shared_reflected(sparse, 2 * x + w + 1 + lap_start, std::max(x + 1, x + w + 2 - rows_left),
-                          w, against);
+  const ShiftedList antidiagonals =
+      SparseCount::shifted(against.data(), against.data() + against.size(), 0);
+  return sum_over_lap_stretches(sparse, x, lap_start, rows_left, [&](ShiftedList cells) {
+    return count_shared(cells, antidiagonals).count;
+  });
 }
 
 namespace {
