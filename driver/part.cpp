@@ -8,6 +8,7 @@
 #include <string>
 
 #include "board/board.hpp"
+#include "driver/heap_warmup.hpp"
 
 namespace freecells {
 
@@ -39,6 +40,7 @@ RunOutcome read_and_count(CaseStream& stream, OutputSink& output, int64_t part, 
       break;
   }
   if (header.terminator()) return misuse("no case: the input starts with the terminator 0 0 0");
+  populate_heap(setup_bytes(header.k));
   Board board;
   board.reset(header.w, header.h);
   board.expect(header.k);

@@ -18,9 +18,11 @@ inline std::size_t words_for(int64_t bits) { return static_cast<std::size_t>((bi
 
 // Bits [0, count) set, plus one spare zero word so that windows may read one word past.
 inline void fill_ones(std::vector<uint64_t>& bits, int64_t count) {
-  bits.assign(words_for(count) + 1, 0);
-  for (int64_t i = 0; i < count / 64; ++i) bits[static_cast<std::size_t>(i)] = ~uint64_t{0};
-  if (count % 64) bits[static_cast<std::size_t>(count / 64)] = (uint64_t{1} << (count % 64)) - 1;
+  bits.clear();
+  bits.reserve(words_for(count) + 1);
+  bits.resize(static_cast<std::size_t>(count / 64), ~uint64_t{0});
+  if (count % 64) bits.push_back((uint64_t{1} << (count % 64)) - 1);
+  bits.resize(words_for(count) + 1, 0);
 }
 
 // Bits [0, length): bit i is set when the residue i mod `modulus` (or, when `negated`, the
@@ -64,12 +66,15 @@ inline int64_t count_in_all(const std::vector<uint64_t>& a, const std::vector<ui
 // which must hold bits [0, period + 128) with that same pattern.
 inline void extend_periodically(std::vector<uint64_t>& out, const std::vector<uint64_t>& base,
                                 int64_t period, int64_t length) {
-  out.assign(words_for(length) + 1, 0);
+  const std::size_t words = words_for(length);
+  out.clear();
+  out.reserve(words + 1);
   int64_t start = 0;  // 64 k mod period, for word k
-  for (std::size_t k = 0; k + 1 < out.size(); ++k) {
-    out[k] = Windows(base, start).at(0);
+  for (std::size_t k = 0; k < words; ++k) {
+    out.push_back(Windows(base, start).at(0));
     start = (start + 64) % period;
   }
+  out.push_back(0);
 }
 
 }  // namespace freecells
