@@ -19,8 +19,9 @@ TEST(MarkSet, BehavesAsASetAcrossResetsAndForms) {
   // 2^31 + 1 is the largest universe (residues mod W + 1 for W = 2^31 - 1). A few members
   // leave the smallest hash table in use, which the next hashed set must not see. The hint of
   // the members to come (expect) is exact, short (the table grows from it), far too long, past
-  // the largest table, or on a universe that turns dense, and comes again halfway: the set is
-  // the same whatever it says.
+  // the largest table, or on a universe that turns dense (at once, where the hinted table would
+  // take half the bitset's room, however few members follow), and comes again halfway: the set
+  // is the same whatever it says.
   const struct {
     uint32_t universe;
     int inserts;
@@ -39,7 +40,8 @@ TEST(MarkSet, BehavesAsASetAcrossResetsAndForms) {
                 {(1u << 31) + 1, 3000, 3000},
                 {(1u << 31) + 1, 3000, 100},
                 {(1u << 31) + 1, 50, 40000},
-                {(1u << 31) + 1, 3000, 2000000000}};
+                {(1u << 31) + 1, 3000, 2000000000},
+                {1u << 24, 3000, 200000}};
   for (const auto [universe, inserts, hint] : rounds) {
     set.reset(universe);
     set.expect(hint);

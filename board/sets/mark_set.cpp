@@ -46,7 +46,8 @@ void MarkSet::expect(uint32_t members) {
   if (dense_ || sorted_ || size_ != 0) return;
   // The table grows once more than half full: 2 * members slots hold them.
   const std::size_t slots = std::bit_ceil(std::max(kInitialSlots, std::size_t{members} * 2));
-  if (slots <= slots_.size() || slots > kMaxSlots || slots * 32 >= universe_) return;
+  if (slots * 64 >= universe_ && slots <= kMaxSlots) return make_dense();
+  if (slots <= slots_.size() || slots > kMaxSlots) return;
   slots_.assign(slots, kEmpty);
   shift_ = 64 - std::countr_zero(slots);
 }

@@ -7,7 +7,8 @@
 // large for a bitset turns into a sorted array instead: 4 bytes a member, where the table
 // takes 8 to 16. Values are appended to it unsorted and merged in once the appended part
 // reaches a quarter of the array, and settle() merges in the rest before any read.
-// So memory is O(min(universe / 8, 16 * size)) bytes and never grows with a board's area.
+// So memory is O(min(universe / 8, 16 * size)) bytes, or up to 32 bytes for each member
+// expect() announced, and never grows with a board's area.
 // insert is O(1) expected (amortised O(log size) for a sorted array); contains is O(1)
 // expected, O(log size) for a sorted array. reset is O(1) for an untouched set; otherwise it
 // clears the form in use: up to universe / 64 words of a bitset (1024 at most for a set that
@@ -36,8 +37,11 @@ class MarkSet {
 
   // A hint, on an empty set: about `members` values follow. A hash table takes its final size
   // at once, where growing to it by doubling would clear a fresh table and rehash every time;
-  // never past the sizes where the table would turn into a bitset or a sorted array (growth
-  // still decides those).
+  // where that table would take at least half the room of a bitset, the set is the bitset at
+  // once (10^5 members of 10^7 values: 1.25 MB where the table takes 1 MB), as setting a bit
+  // costs less than placing a value (a case's set-up, 100000 x 10^7 with K = 10^5, 0.031 s ->
+  // 0.022 s of processor time on an AMD EPYC, which each part of a case repeats). Past the
+  // largest table, growth decides.
   void expect(uint32_t members);
 
   // Adds v (v < universe). A bitset only sets the bit: no read of its old value stands
