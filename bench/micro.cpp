@@ -68,6 +68,13 @@ const CopyRow<Entry>& copy_row(std::span<const CopyRow<Entry>> table, benchmark:
   return row;
 }
 
+// 30,000 distinct random values below 2^31, ascending.
+std::vector<uint32_t> random_list(std::mt19937& rng) {
+  std::set<uint32_t> values;
+  while (values.size() < 30000) values.insert(static_cast<uint32_t>(rng() >> 1));
+  return {values.begin(), values.end()};
+}
+
 // Two lists of 30,000 random values below 2^31, as on the largest boards; items = values of
 // both lists. Arg: the copy's row in its table (0 VP2INTERSECT, 1 AVX2, 2 portable), named in
 // the label.
@@ -75,11 +82,7 @@ void BM_SortedMerge(benchmark::State& state) {
   const auto& copy = copy_row(sorted_merge::copies(), state);
   if (!available(copy)) return state.SkipWithError("not on this processor");
   std::mt19937 rng(3);
-  const auto list = [&] {
-    std::set<uint32_t> values;
-    while (values.size() < 30000) values.insert(static_cast<uint32_t>(rng() >> 1));
-    return std::vector<uint32_t>(values.begin(), values.end());
-  };
+  const auto list = [&] { return random_list(rng); };
   const std::vector<uint32_t> a = list(), b = list();
   for (auto _ : state) {
     benchmark::DoNotOptimize(
@@ -96,11 +99,7 @@ void BM_LapPairs(benchmark::State& state) {
   const auto& copy = copy_row(lap_pairs::copies(), state);
   if (!available(copy)) return state.SkipWithError("not on this processor");
   std::mt19937 rng(3);
-  const auto list = [&] {
-    std::set<uint32_t> values;
-    while (values.size() < 30000) values.insert(static_cast<uint32_t>(rng() >> 1));
-    return std::vector<uint32_t>(values.begin(), values.end());
-  };
+  const auto list = [&] { return random_list(rng); };
   const std::vector<uint32_t> xs = list();
   std::vector<uint32_t> as = list();
   const std::size_t members = as.size();

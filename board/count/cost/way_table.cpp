@@ -56,14 +56,20 @@ int64_t column_merge_values(const BoardSizes& s) {
 // more than one copy holds costs look-ups a column: about (laps - 1) |A|^2 / (W - 1) of them
 // where A is spread at random (the way itself goes lap by lap where the sets hold more).
 constexpr int64_t kMostMergedLaps = 16;
-bool merged_laps_fit(const BoardSizes& s) {
+template <int64_t kMostLaps>
+bool laps_at_once_fit(const BoardSizes& s) {
   if (s.width < 3) return false;
   const int64_t laps = merged_laps(s.width, s.height);
-  return laps >= 2 && laps <= kMostMergedLaps;
+  return laps >= 2 && laps <= kMostLaps;
+}
+// The rows of the last lap that both ways with laps at once take alone: the rows of a last
+// lap added alone, or those past the column's end where it is merged whole.
+int64_t rows_alone(const BoardSizes& s) {
+  const int64_t lap = s.width + 1, rest = s.height % lap;
+  return merged_laps(s.width, s.height) == s.height / lap ? rest : lap - rest;
 }
 int64_t merged_laps_cost(const BoardSizes& s) {
-  const int64_t lap = s.width + 1, laps = merged_laps(s.width, s.height);
-  const int64_t rest = s.height % lap, alone = laps == s.height / lap ? rest : lap - rest;
+  const int64_t lap = s.width + 1, laps = merged_laps(s.width, s.height), alone = rows_alone(s);
   const int64_t values =
       s.diagonals + laps * s.antidiagonals + lap_share(s.diagonals + s.antidiagonals, alone, lap);
   const auto repeats = static_cast<int64_t>(
@@ -76,14 +82,8 @@ int64_t merged_laps_cost(const BoardSizes& s) {
 // The shifted laps, for 2 to kMostLapShifts laps: lap 0's cells on D and A (with its members
 // below 2 (laps - 1) again past the wrap) in one pass under every lap's shift, and the last
 // lap as the merged laps take it.
-bool shifted_laps_fit(const BoardSizes& s) {
-  if (s.width < 3) return false;
-  const int64_t laps = merged_laps(s.width, s.height);
-  return laps >= 2 && laps <= kMostLapShifts;
-}
 int64_t shifted_laps_cost(const BoardSizes& s) {
-  const int64_t lap = s.width + 1, laps = merged_laps(s.width, s.height);
-  const int64_t rest = s.height % lap, alone = laps == s.height / lap ? rest : lap - rest;
+  const int64_t lap = s.width + 1, laps = merged_laps(s.width, s.height), alone = rows_alone(s);
   const int64_t passed = s.diagonals + s.antidiagonals;
   return passed * s.prices.lap_pairs_per_8 * (12 + laps) / 64 +
          lap_share(passed, alone, lap) * s.prices.merge_per_8 / 8 +
@@ -128,7 +128,7 @@ const WayRow<ColumnWay> kColumnWays[] = {
      columns_by_merges},
     // ways/merged_laps.cpp: the merges with a column's laps merged at once, against the
     // union of the laps' copies of A, built once a case.
-    {ColumnWay::by_merged_laps, "by merged laps", merged_laps_fit,
+    {ColumnWay::by_merged_laps, "by merged laps", laps_at_once_fit<kMostMergedLaps>,
      [](const BoardSizes& s) {
        const int64_t laps = merged_laps(s.width, s.height);
        return laps * laps * s.antidiagonals;
@@ -136,7 +136,7 @@ const WayRow<ColumnWay> kColumnWays[] = {
      merged_laps_cost, columns_by_merged_laps},
     // ways/merged_laps.cpp: the same laps as pairs of lap 0's cells and A under every lap's
     // shift at once.
-    {ColumnWay::by_shifted_laps, "by shifted laps", shifted_laps_fit,
+    {ColumnWay::by_shifted_laps, "by shifted laps", laps_at_once_fit<kMostLapShifts>,
      [](const BoardSizes& s) { return 2 * s.antidiagonals; }, shifted_laps_cost,
      columns_by_shifted_laps},
     // ways/walks.cpp: for each r in D, a walk over A (mod W - 1).
