@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "board/count/kernels/merge_copies.hpp"
+
 namespace freecells {
 
 void pad_lap_list(std::vector<uint32_t>& values) {
@@ -38,8 +40,7 @@ int64_t portable_lap_pairs(ShiftedList xs, std::span<const uint32_t> members, in
 // beside a vector merge.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
-    {lap_pairs_by_shifted_intersections, "AVX-512 VP2INTERSECT", FREECELLS_LAP_PAIRS_VP2INTERSECT,
-     2},
+    {lap_pairs_by_shifted_intersections, "AVX-512 VP2INTERSECT", FREECELLS_MERGE_VP2INTERSECT, 2},
 #endif
     {portable_lap_pairs, "portable", "", 40},
 };

@@ -53,7 +53,7 @@ const CopyRow<Entry>& fastest();           // chosen once
 int64_t count(const CopyRow<Entry>& copy, ShiftedList xs, std::span<const uint32_t> as, int laps);
 
 #if FREECELLS_VECTOR_COPIES
-#define FREECELLS_LAP_PAIRS_VP2INTERSECT "avx512f,avx512dq,avx512vp2intersect,popcnt"
+// Compiled for the merges' VP2INTERSECT list (merge_copies.hpp).
 int64_t lap_pairs_by_shifted_intersections(ShiftedList xs, std::span<const uint32_t> as, int laps);
 #endif
 

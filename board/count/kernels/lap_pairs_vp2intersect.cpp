@@ -21,7 +21,10 @@
 #include <algorithm>
 #include <bit>
 
-#define FREECELLS_COPY_TARGET FREECELLS_LAP_PAIRS_VP2INTERSECT
+#include "board/count/kernels/merge_copies.hpp"
+
+#define FREECELLS_COPY_TARGET FREECELLS_MERGE_VP2INTERSECT
+#include "board/count/kernels/pair_intersection.hpp"
 
 namespace freecells::lap_pairs {
 namespace {
@@ -37,15 +40,6 @@ alignas(64) constexpr uint32_t kNothingRetired[16] = {
     kLapPadValue, kLapPadValue, kLapPadValue, kLapPadValue, kLapPadValue, kLapPadValue,
     kLapPadValue, kLapPadValue, kLapPadValue, kLapPadValue};
 
-// The lanes of a that b holds: the mask read straight into a register (through the intrinsic,
-// GCC stores both masks to memory and reads one back).
-[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline unsigned lanes(__m512i a,
-                                                                                 __m512i b) {
-  unsigned lanes;
-  asm("vp2intersectd %2, %1, %%k2\n\tkmovw %%k2, %0" : "=r"(lanes) : "v"(a), "v"(b) : "k2", "k3");
-  return lanes;
-}
-
 // The pairs between a block of xs and a block of as under the shifts 0, 2, ..., 2 (kLaps - 1).
 template <int kLaps>
 [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline int64_t block_pairs(__m512i xs,
@@ -53,7 +47,8 @@ template <int kLaps>
   int64_t pairs = 0;
 #pragma GCC unroll 8
   for (int j = 0; j < kLaps; ++j) {
-    pairs += std::popcount(lanes(_mm512_add_epi32(xs, _mm512_set1_epi32(2 * j)), as));
+    pairs +=
+        std::popcount(pair_intersection_lanes(_mm512_add_epi32(xs, _mm512_set1_epi32(2 * j)), as));
   }
   return pairs;
 }

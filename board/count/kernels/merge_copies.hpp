@@ -65,7 +65,7 @@ struct KeepingSink {
 
 // The vector copies, each compiled for its own instruction sets; call only where the processor
 // has them. GCC turns AVX512DQ on with VP2INTERSECT, so that copy may hold DQ instructions
-// (kmovb) and names it.
+// (kmovb) and names it; the lap pairs' copy (lap_pairs_vp2intersect.cpp) uses the same list.
 #define FREECELLS_MERGE_VP2INTERSECT "avx512f,avx512dq,avx512vp2intersect,popcnt"
 #define FREECELLS_MERGE_AVX512 "avx512f,popcnt"
 #define FREECELLS_MERGE_AVX2 "avx2,popcnt"

@@ -10,21 +10,18 @@
 #include <immintrin.h>
 
 #define FREECELLS_COPY_TARGET FREECELLS_MERGE_VP2INTERSECT
+#include "board/count/kernels/pair_intersection.hpp"
 #include "board/count/kernels/vector_merge.hpp"
 #include "board/count/kernels/zmm_blocks.hpp"
 
 namespace freecells::sorted_merge {
 namespace {
 
-// Blocks of 16 against 16, by VP2INTERSECT. The instruction sets a pair of mask registers;
-// asked through the intrinsic, GCC stores both to memory and reads one back, which cost
-// about 15% of the merge, so the mask is read straight into a register here.
+// Blocks of 16 against 16, by VP2INTERSECT.
 struct PairIntersection : ZmmBlocks {
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static unsigned lanes(Vector a,
                                                                                    Vector b) {
-    unsigned lanes;
-    asm("vp2intersectd %2, %1, %%k2\n\tkmovw %%k2, %0" : "=r"(lanes) : "v"(a), "v"(b) : "k2", "k3");
-    return lanes;
+    return pair_intersection_lanes(a, b);
   }
 };
 
