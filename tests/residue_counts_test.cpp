@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <random>
 
+#include "board/count/kernels/rank_index.hpp"
+
 namespace freecells {
 namespace {
 

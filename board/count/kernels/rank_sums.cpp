@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include "board/count/kernels/rank_index.hpp"
 #include "board/count/kernels/rank_sums_copies.hpp"
-#include "board/count/ways/residue_counts.hpp"
 
 namespace freecells {
 

@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "board/count/kernels/rank_index.hpp"
 #include "board/sets/mark_set.hpp"
 
 namespace freecells {
@@ -28,51 +29,6 @@ int64_t count_along(Below below, int64_t members, int64_t period, int64_t start,
       end <= period ? below(end) - below(start) : members - below(start) + below(end - period);
   return members * (length / period) + in_window;
 }
-
-// #{v < bound} for a sorted list. O(log |sorted|).
-int64_t count_below(std::span<const uint32_t> sorted, int64_t bound);
-
-// count_below over one sorted list many times: a table of the rank of every 2^shift-th value,
-// about one entry a member, so that a search reads one entry and then the few members between
-// two (the whole list's search waits on about log2 |sorted| reads in turn, 7-8% of a count
-// through windows on an AMD EPYC, which searches each of a column's runs four times). Build
-// O(|sorted|); memory 4 bytes about a member; the list must outlive the index.
-class RankIndex {
- public:
-  void build(std::span<const uint32_t> sorted);
-
-  std::span<const uint32_t> sorted() const { return sorted_; }
-
-  int64_t count_below(int64_t bound) const {
-    if (sorted_.empty() || bound <= int64_t{sorted_.front()}) return 0;
-    if (bound > int64_t{sorted_.back()}) return static_cast<int64_t>(sorted_.size());
-    // bound in (front, back], so its bucket and the next have entries.
-    const auto bucket = static_cast<std::size_t>(bound >> shift_);
-    const uint32_t start = starts_[bucket], end = starts_[bucket + 1];
-    return start + in_bucket(start, end, static_cast<uint32_t>(bound));
-  }
-
- private:
-  static constexpr uint32_t kScanned = 4;  // members a bucket's search compares, no branch
-
-  // #{members in [start, end) < key}.
-  int64_t in_bucket(uint32_t start, uint32_t end, uint32_t key) const {
-    if (end - start > kScanned) {
-      return freecells::count_below(sorted_.subspan(start, end - start), key);
-    }
-    // Where the bucket holds fewer, a member read past it is at least the next bucket's start,
-    // above the key, and a read past the list is clamped to the last member, at least the key:
-    // neither counts.
-    const uint32_t last = static_cast<uint32_t>(sorted_.size()) - 1;
-    int64_t below = 0;
-    for (uint32_t i = 0; i < kScanned; ++i) below += sorted_[std::min(start + i, last)] < key;
-    return below;
-  }
-
-  std::span<const uint32_t> sorted_;
-  std::vector<uint32_t> starts_;  // starts_[b] = #{members < b << shift_}
-  int shift_ = 0;
-};
 
 // count_along over the members of a sorted list. O(log |sorted|).
 inline int64_t count_along(std::span<const uint32_t> sorted, int64_t period, int64_t start,
