@@ -82,8 +82,7 @@ void BM_SortedMerge(benchmark::State& state) {
   const auto& copy = copy_row(sorted_merge::copies(), state);
   if (!available(copy)) return state.SkipWithError("not on this processor");
   std::mt19937 rng(3);
-  const auto list = [&] { return random_list(rng); };
-  const std::vector<uint32_t> a = list(), b = list();
+  const std::vector<uint32_t> a = random_list(rng), b = random_list(rng);
   for (auto _ : state) {
     benchmark::DoNotOptimize(
         sorted_merge::count(copy, {a.data(), a.size(), 0}, {b.data(), b.size(), 0}).count);
@@ -99,9 +98,8 @@ void BM_LapPairs(benchmark::State& state) {
   const auto& copy = copy_row(lap_pairs::copies(), state);
   if (!available(copy)) return state.SkipWithError("not on this processor");
   std::mt19937 rng(3);
-  const auto list = [&] { return random_list(rng); };
-  const std::vector<uint32_t> xs = list();
-  std::vector<uint32_t> as = list();
+  const std::vector<uint32_t> xs = random_list(rng);
+  std::vector<uint32_t> as = random_list(rng);
   const std::size_t members = as.size();
   pad_lap_list(as);
   const int laps = static_cast<int>(state.range(1));
