@@ -55,6 +55,11 @@ class Board {
   // The number of free cells plus one.
   int64_t result() { return (one_word_ ? word_.free_cells() : sets_.free_cells()) + 1; }
 
+  // The count's estimated cost, in the cost model's units at the reference prices, the same on
+  // every processor: what a plan that deals cases over processes weighs them by. A one-word
+  // board costs 0.
+  int64_t reference_cost() { return one_word_ ? 0 : sets_.reference_cost(); }
+
   // Part `part` of `parts` of the result, 0 <= part < parts (count/parts.hpp): the parts add
   // up to result() on any processor. A one-word board goes whole to part 0.
   int64_t result_part(int64_t part, int64_t parts) {

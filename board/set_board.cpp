@@ -1,5 +1,7 @@
 #include "board/set_board.hpp"
 
+#include <algorithm>
+
 namespace freecells {
 
 void SetBoard::reset(int32_t width, int32_t height) {
@@ -22,6 +24,13 @@ void SetBoard::expect(int32_t pieces) {
   marks_.rows.expect(members);
   marks_.diagonals.expect(members);
   marks_.antidiagonals.expect(members);
+}
+
+int64_t SetBoard::reference_cost() {
+  const Marks& settled = marks();
+  if (settled_count(settled) >= 0) return 0;
+  const CountCosts costs = estimate_costs(settled, Prices::reference());
+  return std::min(costs.row_sweep, costs.sparse_sets);
 }
 
 void SetBoard::mark_through_sets(int32_t x, int32_t y) {

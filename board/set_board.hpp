@@ -48,6 +48,10 @@ class SetBoard {
   // The number of free cells, by the cheapest method.
   int64_t free_cells() { return count_free(marks(), scratch_); }
 
+  // The count's estimated cost at the reference prices (count/parts.hpp prices its plan so),
+  // in the cost model's units; 0 where no method is needed.
+  int64_t reference_cost();
+
   // Part `part` of `parts` of the free cells (count/parts.hpp).
   int64_t free_cells_part(int64_t part, int64_t parts) {
     return count_part(marks(), scratch_, part, parts);

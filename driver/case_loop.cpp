@@ -13,7 +13,8 @@ namespace {
 
 class CaseLoop {
  public:
-  CaseLoop(InputSource& input, OutputSink& output) : stream_(input, "freecells"), output_(output) {}
+  CaseLoop(InputSource& input, OutputSink& output, const StreamNames& names)
+      : stream_(input, names), output_(output) {}
 
   // Memory running out in a case (its board's sets, or the count's tables) ends the run like
   // bad input: the results written so far stand, nothing is written for the case.
@@ -39,7 +40,7 @@ class CaseLoop {
   bool write_result(int64_t result) {
     const int error = output_.write_number_line(result);
     if (error == 0) return true;
-    stream_.failure() = {1, "freecells: cannot write the result of case " +
+    stream_.failure() = {1, stream_.program() + ": cannot write the result of case " +
                                 std::to_string(stream_.case_number()) + ": " +
                                 std::strerror(error)};
     return false;
@@ -52,8 +53,8 @@ class CaseLoop {
 
 }  // namespace
 
-RunOutcome run_cases(InputSource& input, OutputSink& output) {
-  return CaseLoop(input, output).run();
+RunOutcome run_cases(InputSource& input, OutputSink& output, const StreamNames& names) {
+  return CaseLoop(input, output, names).run();
 }
 
 int run_process(InputSource& input, OutputSink& output, OutputSink& errors) {

@@ -15,8 +15,10 @@
 namespace freecells {
 
 // Memory running out in a case ends the run with status 1 and the error
-// "freecells: stdin:LINE:COLUMN: case N: out of memory", built without new memory.
-RunOutcome run_cases(InputSource& input, OutputSink& output);
+// "freecells: stdin:LINE:COLUMN: case N: out of memory", built without new memory. Other
+// programs that count whole streams (freecells-job, freecells-parallel) give their own names.
+RunOutcome run_cases(InputSource& input, OutputSink& output,
+                     const StreamNames& names = {"freecells"});
 
 // The whole process: runs the cases and writes the error, if any, as one line to `errors`;
 // returns the exit status. Memory running out before the first case (the reader's buffer)

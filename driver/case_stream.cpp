@@ -53,9 +53,12 @@ std::string found(const IntReader& reader, ReadStatus status) {
 
 }  // namespace
 
-CaseStream::CaseStream(InputSource& input, std::string_view program)
-    : reader_(input), program_(program) {
-  failure_.error.reserve(kOutOfMemoryRoom);
+CaseStream::CaseStream(InputSource& input, const StreamNames& names)
+    : reader_(input),
+      program_(names.program),
+      source_(names.source),
+      case_number_(names.first_case - 1) {
+  failure_.error.reserve(out_of_memory_room());
 }
 
 bool CaseStream::fail(const Expected& expected, ReadStatus status) {
@@ -63,8 +66,8 @@ bool CaseStream::fail(const Expected& expected, ReadStatus status) {
                                                : std::string(expected.what) + " of position " +
                                                      std::to_string(expected.piece) + " of " +
                                                      std::to_string(expected.pieces);
-  // The GNU form for a place in an input: stdin:LINE:COLUMN, then the byte offset last.
-  failure_ = {1, program_ + ": stdin:" + std::to_string(reader_.error_line()) + ":" +
+  // The GNU form for a place in an input: SOURCE:LINE:COLUMN, then the byte offset last.
+  failure_ = {1, program_ + ": " + source_ + ":" + std::to_string(reader_.error_line()) + ":" +
                      std::to_string(reader_.error_column()) + ": case " +
                      std::to_string(case_number_) + ": expected " + item + ", found " +
                      found(reader_, status) + " (byte " + std::to_string(reader_.error_offset()) +
@@ -78,15 +81,19 @@ RunOutcome CaseStream::case_failure(int status, std::string_view what) const {
 
 RunOutcome CaseStream::out_of_memory() {
   reader_.locate_last_number();
-  char text[kOutOfMemoryRoom];
-  char* p = text;
-  char* const end = text + sizeof text;
+  // Built in the reserve of failure_.error: no new memory.
+  std::string& text = failure_.error;
+  text.resize(text.capacity());
+  char* p = text.data();
+  char* const end = text.data() + text.size();
   const auto put = [&](std::string_view part) {
     p = std::copy_n(part.begin(), std::min(part.size(), static_cast<std::size_t>(end - p)), p);
   };
   const auto put_number = [&](uint64_t n) { p = std::to_chars(p, end, n).ptr; };
   put(program_);
-  put(": stdin:");
+  put(": ");
+  put(source_);
+  put(":");
   put_number(reader_.error_line());
   put(":");
   put_number(reader_.error_column());
@@ -94,7 +101,7 @@ RunOutcome CaseStream::out_of_memory() {
   put_number(static_cast<uint64_t>(case_number_));
   put(": out of memory");
   failure_.exit_status = 1;
-  failure_.error.assign(text, static_cast<std::size_t>(p - text));  // within the reserve
+  text.resize(static_cast<std::size_t>(p - text.data()));
   return std::move(failure_);
 }
 

@@ -7,7 +7,7 @@
 // the part program counts a part of it (part_main.cpp).
 //
 // Tested: tests/program_test.cpp (every message, through each program), tests/records_test.cpp
-// and tests/part_test.cpp; fuzz/stream_fuzz.cpp.
+// and tests/parts_test.cpp; fuzz/stream_fuzz.cpp.
 #pragma once
 
 #include <algorithm>
@@ -33,9 +33,18 @@ struct CaseHeader {
 
 enum class HeaderRead { ok, end_of_input, failed };
 
+// How a program's error lines name it, its input ("stdin", or a file read in its place), and
+// the input's first case (a piece of a larger stream numbers its cases as the whole does).
+struct StreamNames {
+  std::string_view program;
+  std::string_view source = "stdin";
+  int64_t first_case = 1;
+};
+
 class CaseStream {
  public:
-  CaseStream(InputSource& input, std::string_view program);
+  // `names` names the program, its input and the input's first case in error lines.
+  CaseStream(InputSource& input, const StreamNames& names);
 
   // Reads the next case's header. end_of_input where the input ended before W (failure()
   // then says so, for callers that need a terminator); failed on anything else that is not
@@ -88,6 +97,9 @@ class CaseStream {
   // After the terminator: the next reader of a file starts just after its last digit.
   void give_back_unread() { reader_.give_back_unread(); }
 
+  // The offset just after the last number read, from the input's start.
+  uint64_t position() const { return reader_.position(); }
+
   // The current case, from 1.
   int64_t case_number() const { return case_number_; }
 
@@ -97,7 +109,7 @@ class CaseStream {
   // Status `status` and the line "PROGRAM: case N: what" for the current case.
   RunOutcome case_failure(int status, std::string_view what) const;
 
-  // Memory running out in a case: status 1 and "PROGRAM: stdin:LINE:COLUMN: case N: out of
+  // Memory running out in a case: status 1 and "PROGRAM: SOURCE:LINE:COLUMN: case N: out of
   // memory", the place just after the last number read, built without new memory.
   RunOutcome out_of_memory();
 
@@ -118,12 +130,13 @@ class CaseStream {
 
   [[gnu::cold, gnu::noinline]] bool fail(const Expected& expected, ReadStatus status);
 
-  // Room for the out-of-memory message: its words, the program's name and three numbers of up
-  // to 20 digits.
-  static constexpr std::size_t kOutOfMemoryRoom = 192;
+  // Room for the out-of-memory message: its words, three numbers of up to 20 digits, and the
+  // program's and the source's names.
+  std::size_t out_of_memory_room() const { return 96 + program_.size() + source_.size(); }
 
   IntReader reader_;
   std::string program_;
+  std::string source_;
   int64_t case_number_ = 0;
   RunOutcome failure_{1, {}};
 };

@@ -76,6 +76,8 @@ class IntReader {
   // failure that is not the input's (memory running out). Allocates nothing.
   void locate_last_number() { locate(offset()); }
   int error_code() const { return error_code_; }
+  // The bytes taken so far: the offset just after the last number read.
+  uint64_t position() const { return offset(); }
   // For out_of_range: the number as written, from its sign, cut after 20 bytes with "...".
   std::string error_number() const;
 

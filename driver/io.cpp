@@ -46,6 +46,41 @@ int FdSink::write_line(std::string_view text) {
   return write({line, text.size() + 1});
 }
 
+std::ptrdiff_t RangeSource::read(std::span<char> buffer) {
+  if (left_ == 0) {
+    const std::size_t n = std::min(buffer.size(), kTerminator.size() - terminator_done_);
+    std::memcpy(buffer.data(), kTerminator.data() + terminator_done_, n);
+    terminator_done_ += n;
+    return static_cast<std::ptrdiff_t>(n);
+  }
+  for (;;) {
+    const ssize_t n = ::pread(fd_, buffer.data(), std::min<uint64_t>(buffer.size(), left_),
+                              static_cast<off_t>(offset_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -errno;
+    if (n == 0) {
+      left_ = 0;
+      terminator_done_ = kTerminator.size();
+      return 0;
+    }
+    offset_ += static_cast<uint64_t>(n);
+    left_ -= static_cast<uint64_t>(n);
+    return n;
+  }
+}
+
+int BlockSink::write(std::string_view bytes) {
+  for (const char byte : bytes) lines_ += byte == '\n';
+  text_.append(bytes);
+  return text_.size() >= kBlock ? flush() : error_;
+}
+
+int BlockSink::flush() {
+  if (error_ == 0 && !text_.empty()) error_ = output_.write(text_);
+  text_.clear();
+  return error_;
+}
+
 std::ptrdiff_t MemorySource::read(std::span<char> buffer) {
   const std::size_t n = std::min({buffer.size(), chunk_, data_.size()});
   std::memcpy(buffer.data(), data_.data(), n);

@@ -61,6 +61,37 @@ class FdSink final : public OutputSink {
   int fd_;
 };
 
+// LENGTH bytes of a file from OFFSET, read by offset, then "\n0 0 0\n": a case stream made of a
+// run of another's cases. A file shorter than its range ends there, without the terminator.
+class RangeSource final : public InputSource {
+ public:
+  RangeSource(int fd, uint64_t offset, uint64_t length) : fd_(fd), offset_(offset), left_(length) {}
+  std::ptrdiff_t read(std::span<char> buffer) override;
+
+ private:
+  static constexpr std::string_view kTerminator = "\n0 0 0\n";
+  int fd_;
+  uint64_t offset_, left_;
+  std::size_t terminator_done_ = 0;
+};
+
+// Gathers what is written and passes it on in blocks of about 1 MiB, for writers whose reader
+// waits for the end anyway; counts the lines that pass. flush() passes on the rest.
+class BlockSink final : public OutputSink {
+ public:
+  explicit BlockSink(OutputSink& output) : output_(output) { text_.reserve(kBlock); }
+  int write(std::string_view bytes) override;
+  int flush();
+  int64_t lines() const { return lines_; }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  OutputSink& output_;
+  std::string text_;
+  int64_t lines_ = 0;
+  int error_ = 0;  // the first failed write's, kept
+};
+
 // Hands out `data` at most `chunk` bytes per read, to exercise numbers split across reads.
 class MemorySource final : public InputSource {
  public:

@@ -4,10 +4,10 @@
 #include <charconv>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "board/board.hpp"
+#include "driver/arguments.hpp"
 #include "driver/heap_warmup.hpp"
 
 namespace freecells {
@@ -20,26 +20,22 @@ RunOutcome misuse(std::string_view what) {
   return {2, std::string(kProgram) + ": " + std::string(what)};
 }
 
-// A whole argument as a decimal integer, sign allowed.
-std::optional<int64_t> integer(std::string_view text) {
-  int64_t value = 0;
-  const char* first = text.data() + (text.size() > 1 && text[0] == '+');
-  const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return {};
-  return value;
-}
+constexpr std::string_view kUsage =
+    "usage: freecells-part I N, to count part I of N (0 <= I < N) of the case on standard input";
 
 RunOutcome read_and_count(CaseStream& stream, OutputSink& output, int64_t part, int64_t parts) {
   CaseHeader header;
   switch (stream.read_header(header)) {
     case HeaderRead::end_of_input:
-      return misuse("no case: the input ends before one");
+      return {2, stream.program() + ": no case: the input ends before one"};
     case HeaderRead::failed:
       return stream.failure();
     case HeaderRead::ok:
       break;
   }
-  if (header.terminator()) return misuse("no case: the input starts with the terminator 0 0 0");
+  if (header.terminator()) {
+    return {2, stream.program() + ": no case: the input starts with the terminator 0 0 0"};
+  }
   populate_heap(setup_bytes(header.k));
   Board board;
   board.reset(header.w, header.h);
@@ -64,15 +60,16 @@ RunOutcome read_and_count(CaseStream& stream, OutputSink& output, int64_t part, 
       break;
   }
   if (const int error = output.write_number_line(board.result_part(part, parts)); error != 0) {
-    return {1, std::string(kProgram) + ": cannot write the part: " + std::strerror(error)};
+    return {1, stream.program() + ": cannot write the part: " + std::strerror(error)};
   }
   return {0, {}};
 }
 
 }  // namespace
 
-RunOutcome write_part(InputSource& input, OutputSink& output, int64_t part, int64_t parts) {
-  CaseStream stream(input, kProgram);
+RunOutcome write_part(InputSource& input, OutputSink& output, int64_t part, int64_t parts,
+                      const StreamNames& names) {
+  CaseStream stream(input, names);
   try {
     return read_and_count(stream, output, part, parts);
   } catch (const std::bad_alloc&) {
@@ -83,21 +80,22 @@ RunOutcome write_part(InputSource& input, OutputSink& output, int64_t part, int6
 int run_part_process(std::span<const std::string_view> arguments, InputSource& input,
                      OutputSink& output, OutputSink& errors) {
   return run_and_report(kProgram, errors, [&]() -> RunOutcome {
-    const std::optional<int64_t> part =
-        arguments.size() == 2 ? integer(arguments[0]) : std::nullopt;
-    const std::optional<int64_t> parts =
-        arguments.size() == 2 ? integer(arguments[1]) : std::nullopt;
-    if (!part || !parts) {
-      return misuse(
-          "usage: freecells-part I N, to count part I of N (0 <= I < N) of the case "
-          "on standard input");
+    if (arguments.size() != 2) return misuse(kUsage);
+    int64_t part = 0, parts = 0;
+    const ArgumentRead part_read = read_integer_argument(arguments[0], part);
+    const ArgumentRead parts_read = read_integer_argument(arguments[1], parts);
+    if (part_read == ArgumentRead::not_a_number || parts_read == ArgumentRead::not_a_number) {
+      return misuse(kUsage);
     }
-    if (*parts < 1) return misuse("N is " + std::to_string(*parts) + "; it must be at least 1");
-    if (*part < 0 || *part >= *parts) {
-      return misuse("I is " + std::to_string(*part) + "; for N = " + std::to_string(*parts) +
-                    " it must lie in 0.." + std::to_string(*parts - 1));
+    if (parts_read == ArgumentRead::out_of_range || parts < 1) {
+      return misuse("N is " + std::string(arguments[1]) +
+                    "; it must lie in 1..9223372036854775807");
     }
-    return write_part(input, output, *part, *parts);
+    if (part_read == ArgumentRead::out_of_range || part < 0 || part >= parts) {
+      return misuse("I is " + std::string(arguments[0]) + "; for N = " + std::to_string(parts) +
+                    " it must lie in 0.." + std::to_string(parts - 1));
+    }
+    return write_part(input, output, part, parts);
   });
 }
 

@@ -8,7 +8,7 @@
 // two integers with 0 <= I < N, an input with no case, or more than one case. Every failure
 // writes one line on standard error.
 //
-// Tested: tests/part_test.cpp; tests/parallel_lines.sh in .ci/run.
+// Tested: tests/program_test.cpp and tests/parts_test.cpp; tests/parallel_lines.sh in .ci/run.
 #pragma once
 
 #include <span>
@@ -19,8 +19,10 @@
 
 namespace freecells {
 
-// Part `part` of `parts` of the one case on `input`, as one line on `output`.
-RunOutcome write_part(InputSource& input, OutputSink& output, int64_t part, int64_t parts);
+// Part `part` of `parts` of the one case on `input`, as one line on `output`; error lines
+// name the program, the input and the case by `names`.
+RunOutcome write_part(InputSource& input, OutputSink& output, int64_t part, int64_t parts,
+                      const StreamNames& names = {"freecells-part"});
 
 // The whole process, from the command-line arguments after the program's name.
 int run_part_process(std::span<const std::string_view> arguments, InputSource& input,

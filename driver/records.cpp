@@ -124,7 +124,7 @@ class FlushingSource final : public InputSource {
 class RecordLoop {
  public:
   RecordLoop(InputSource& input, OutputSink& output)
-      : records_(output), source_(input, records_), stream_(source_, kProgram) {}
+      : records_(output), source_(input, records_), stream_(source_, {kProgram}) {}
 
   RunOutcome run() {
     RunOutcome outcome = read_cases();

@@ -41,6 +41,8 @@ struct CountCosts {
   SparseWays ways;
 };
 CountCosts estimate_costs(const Marks& marks, const Prices& prices = Prices::of_this_processor());
+// The same from the sides and set sizes alone, at sizes.prices.
+CountCosts estimate_costs(const BoardSizes& sizes);
 
 // The number of cells of the board that no piece marks, by the cheapest method
 // (count_free.cpp).

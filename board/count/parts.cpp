@@ -26,7 +26,50 @@ void share_of(const MarkSet& lines, int64_t part, int64_t parts, uint64_t& from,
   to = value_at(hi);
 }
 
+// FNV-1a, 64 bits.
+class Fingerprint {
+ public:
+  void add(int64_t value) {
+    for (int byte = 0; byte < 8; ++byte) {
+      hash_ = (hash_ ^ ((static_cast<uint64_t>(value) >> (8 * byte)) & 0xff)) * 0x100000001b3;
+    }
+  }
+  uint64_t value() const { return hash_; }
+
+ private:
+  uint64_t hash_ = 0xcbf29ce484222325;
+};
+
 }  // namespace
+
+uint64_t deal_fingerprint() {
+  Fingerprint print;
+  const Prices& prices = Prices::reference();
+  for (const int64_t price : {prices.word, prices.merge_per_8, prices.rank_per_8,
+                              prices.window_per_8, prices.lap_pairs_per_8, kWholeBelow}) {
+    print.add(price);
+  }
+  // Boards of the shapes the plan tells apart: squares, tall and wide, sparse and dense. Every
+  // constant and formula of the cost model that could move a plan moves some of these.
+  constexpr int64_t kMax = 2147483647;
+  const int64_t probes[][6] = {
+      {kMax, kMax, 100000, 100000, 100000, 100000},
+      {kMax, kMax, 10000, 10000, 10000, 10000},
+      {1000000, 1000000, 3000, 3000, 3000, 3000},
+      {100000, 10000000, 99000, 100000, 100000, 100000},
+      {10000000, 100000, 100000, 95000, 100000, 100000},
+      {5000, 5000, 4000, 4000, 9000, 9000},
+      {1000000, 1000003, 10000, 10000, 10000, 10000},
+      {100, kMax, 100, 30000, 101, 99},
+  };
+  for (const auto& probe : probes) {
+    const BoardSizes sizes{probe[0], probe[1], probe[2], probe[3], probe[4], probe[5], prices};
+    const CountCosts costs = estimate_costs(sizes);
+    print.add(costs.row_sweep);
+    print.add(costs.sparse_sets);
+  }
+  return print.value();
+}
 
 PartPlan plan_part(const Marks& marks, int64_t part, int64_t parts, int64_t whole_below) {
   assert(0 <= part && part < parts);

@@ -42,6 +42,11 @@ struct PartPlan {
 PartPlan plan_part(const Marks& marks, int64_t part, int64_t parts,
                    int64_t whole_below = kWholeBelow);
 
+// What the deal above rests on, as one number: the reference prices, the whole-case line, and
+// the cost model's estimates on a few fixed boards. Parts dealt by builds whose fingerprints
+// differ need not add up; equal fingerprints deal alike.
+uint64_t deal_fingerprint();
+
 // Part `part` of `parts` of the free cells of a marked board (one that settled_count may
 // settle or not), counted by the ways that `local` prices cheapest: this processor's, or in
 // tests another's.

@@ -19,11 +19,12 @@ namespace freecells {
                                              const LineShare& share) {
   const int64_t w = marks.width;
   assert(settled_count(marks) < 0);  // some row is free, and the board has residue sets
-  // The share's rows, within 1..H.
-  const auto first = static_cast<int64_t>(std::min<uint64_t>(share.rows_from, INT64_MAX)) + 1;
-  const int64_t last = std::min<int64_t>(
-      marks.height, static_cast<int64_t>(std::min<uint64_t>(share.rows_to, INT64_MAX)));
-  if (first > last) return 0;
+  // The share's rows, within 1..H: y - 1 in [rows_from, rows_to), compared unsigned, since a
+  // share may start anywhere up to 2^64 - 1 and H < 2^31.
+  const auto height = static_cast<uint64_t>(marks.height);
+  if (share.rows_from >= std::min(share.rows_to, height)) return 0;
+  const auto first = static_cast<int64_t>(share.rows_from) + 1;
+  const auto last = static_cast<int64_t>(std::min(share.rows_to, height));
   const RowWindows rows(marks, scratch.row_windows);
   int64_t free = 0;
   // Both residues at x = 1 move by one per row: tracked here without a division a row.

@@ -73,9 +73,12 @@ const Prices& Prices::reference() {
 }
 
 CountCosts estimate_costs(const Marks& marks, const Prices& prices) {
-  CountCosts costs;
   // The set sizes once: each is a popcount over its words where the set is a bitset.
-  const BoardSizes sizes = BoardSizes::of(marks, prices);
+  return estimate_costs(BoardSizes::of(marks, prices));
+}
+
+CountCosts estimate_costs(const BoardSizes& sizes) {
+  CountCosts costs;
   costs.sparse_sets = plan_sparse(sizes, costs.ways);
   costs.row_sweep = sweep_cost(sizes);
   return costs;

@@ -1,0 +1,164 @@
+// The join (join.hpp).
+#include "driver/parallel/join.hpp"
+
+#include <charconv>
+#include <cstring>
+
+#include "driver/job_frame.hpp"
+
+namespace freecells {
+
+namespace {
+
+bool all_digits(std::string_view text) {
+  if (text.empty()) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// "= JOB LINES FINGERPRINT", split at single spaces.
+struct FrameEnd {
+  int64_t job = 0, lines = 0;
+  std::string_view fingerprint;
+};
+bool read_frame_end(std::string_view text, FrameEnd& end) {
+  const auto field = [&text]() {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+    return word;
+  };
+  const auto number = [](std::string_view word, int64_t& value) {
+    return all_digits(word) &&
+           std::from_chars(word.data(), word.data() + word.size(), value).ec == std::errc();
+  };
+  if (field() != std::string_view(&kFrameEnd, 1)) return false;
+  if (!number(field(), end.job) || !number(field(), end.lines)) return false;
+  end.fingerprint = field();
+  return !end.fingerprint.empty() && text.empty();
+}
+
+std::string describe(const PlannedJob& job) {
+  if (job.parts > 0) {
+    return "case " + std::to_string(job.first_case) + ", part " + std::to_string(job.part + 1) +
+           " of " + std::to_string(job.parts);
+  }
+  if (job.cases == 1) return "case " + std::to_string(job.first_case);
+  return "cases " + std::to_string(job.first_case) + ".." +
+         std::to_string(job.first_case + job.cases - 1);
+}
+
+}  // namespace
+
+Join::Join(const JobTable& jobs, OutputSink& output, std::string fingerprint, OutputSink* progress)
+    : jobs_(jobs), output_(output), fingerprint_(std::move(fingerprint)), progress_(progress) {}
+
+bool Join::feed(std::string_view bytes) {
+  while (!stopped_ && !bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    if (end == std::string_view::npos) {
+      partial_.append(bytes);
+      break;
+    }
+    bool kept;
+    if (partial_.empty()) {
+      kept = line(bytes.substr(0, end));
+    } else {
+      partial_.append(bytes.substr(0, end));
+      kept = line(partial_);
+      partial_.clear();
+    }
+    bytes.remove_prefix(end + 1);
+    if (!kept) break;
+  }
+  return !stopped_;
+}
+
+bool Join::line(std::string_view text) {
+  if (!job_) {
+    job_ = jobs_.find(completed_ + 1);
+    if (!job_) return stop("GNU parallel passed on answers of a job that was not planned");
+  }
+  if (!text.empty() && text[0] == kFrameEnd) return close_frame(text);
+  if (!text.empty() && text[0] == kFrameFailure) {
+    text.remove_prefix(std::min<std::size_t>(text.size(), 2));
+    return stop(std::string(text), true);
+  }
+  ++lines_;
+  if (job_->parts == 0) {
+    if (!all_digits(text)) return stop("its output is not a job's answers");
+    answers_.append(text);
+    answers_ += '\n';
+    return true;
+  }
+  const bool negative = !text.empty() && text[0] == '-';
+  if (!all_digits(text.substr(negative)) ||
+      std::from_chars(text.data(), text.data() + text.size(), part_value_).ec != std::errc()) {
+    return stop("its output is not a part's value");
+  }
+  return true;
+}
+
+bool Join::close_frame(std::string_view text) {
+  FrameEnd end;
+  if (!read_frame_end(text, end)) return stop("its output is not a job's answers");
+  if (end.job != job_->number) return stop("its answers did not arrive");
+  const int64_t expected = job_->parts > 0 ? 1 : job_->cases;
+  if (end.lines != lines_ || lines_ != expected) {
+    return stop("it gave " + std::to_string(lines_) + " answers, not " + std::to_string(expected));
+  }
+  if (job_->parts > 0 && end.fingerprint != fingerprint_) {
+    return stop("its part was dealt by another release (fingerprint " +
+                    std::string(end.fingerprint) + ", here " + fingerprint_ +
+                    "): parts add up only when every host runs the same release",
+                true);
+  }
+  if (job_->parts > 0) {
+    case_sum_ += static_cast<uint64_t>(part_value_);
+    if (job_->part + 1 == job_->parts) {
+      char line[24];
+      // The parts add up to the case's line, which lies in 1..2^62 + 1.
+      char* stop_at = std::to_chars(line, line + 23, static_cast<int64_t>(case_sum_)).ptr;
+      *stop_at++ = '\n';
+      answers_.assign(line, stop_at);
+      case_sum_ = 0;
+    }
+  }
+  if (!answers_.empty()) {
+    if ((write_error_ = output_.write(answers_)) != 0) {
+      return stop(std::string("cannot write the answers: ") + std::strerror(write_error_));
+    }
+  }
+  answers_.clear();
+  lines_ = 0;
+  cost_done_ += job_->cost;
+  completed_ = job_->number;
+  job_.reset();
+  report_progress();
+  return true;
+}
+
+bool Join::stop(std::string why, bool job_said) {
+  stopped_ = true;
+  job_said_ = job_said;
+  why_ = std::move(why);
+  return false;
+}
+
+void Join::report_progress() {
+  if (progress_ == nullptr) return;
+  const int64_t planned = jobs_.planned_cost();
+  const int64_t percent =
+      planned <= 0 ? 100 : static_cast<int64_t>(static_cast<__int128>(cost_done_) * 100 / planned);
+  if (percent == percent_) return;
+  percent_ = percent;
+  progress_->write("\rfreecells-parallel: " + std::to_string(percent) + "% of the work planned (" +
+                   std::to_string(completed_) + " of " + std::to_string(jobs_.planned()) +
+                   " jobs)");
+}
+
+std::string describe_job(const PlannedJob& job) { return describe(job); }
+
+}  // namespace freecells

@@ -1,0 +1,33 @@
+// The command line of freecells-parallel: freecells-parallel [OPTIONS] [FILE].
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace freecells {
+
+struct ParallelOptions {
+  std::optional<int64_t> jobs;      // -j N: job slots on each host
+  std::vector<std::string> logins;  // -S LOGINS, each as GNU parallel takes it
+  std::string login_file;           // --slf FILE
+  std::optional<int64_t> retries;   // --retries N
+  bool bar = false;                 // --bar
+  std::string joblog;               // --joblog FILE: GNU parallel's log of the jobs, kept
+  bool help = false, version = false;
+  std::string file;  // empty: standard input
+  bool hosts() const { return !logins.empty() || !login_file.empty(); }
+};
+
+// The options, or an error line (without the program's name) in `error`.
+std::optional<ParallelOptions> read_options(std::span<const std::string_view> arguments,
+                                            std::string& error);
+
+constexpr std::string_view kParallelUsage =
+    "usage: freecells-parallel [-j N] [-S LOGINS]... [--slf FILE] [--retries N] [--bar] "
+    "[--joblog FILE] [FILE]";
+
+}  // namespace freecells

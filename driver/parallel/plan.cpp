@@ -1,0 +1,223 @@
+// The plan pass (plan.hpp).
+#include "driver/parallel/plan.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "board/board.hpp"
+
+namespace freecells {
+
+namespace {
+
+// What a job pays for a case beyond its count, in the count's units: reading the header,
+// starting a board and writing the answer; reading and marking a piece; and, where the board
+// keeps sets (more than 64 cells), a piece's part of building them and the walks.
+constexpr int64_t kCaseUnits = 150;
+constexpr int64_t kPieceUnits = 30;
+constexpr int64_t kPieceSetUpUnits = 300;
+// A job is closed at this size whatever its cost, so that a stream of cases that cost nothing
+// still makes jobs of a few seconds' reading.
+constexpr uint64_t kJobBytes = uint64_t{64} << 20;
+// A part's set-up (every part reads the case and builds its sets) is at most this fraction of
+// its share of the count.
+constexpr int64_t kSetUpsPerPart = 16;
+constexpr int64_t kMostParts = 4096;
+constexpr std::string_view kTerminator = "\n0 0 0\n";
+
+// Copies `length` bytes at `offset` of `from` to the end of `to`: in the kernel where it can,
+// else through a buffer. 0 or an errno value.
+int copy_bytes(int from, uint64_t offset, uint64_t length, int to) {
+  auto at = static_cast<off_t>(offset);
+  while (length > 0) {
+    const ssize_t n = copy_file_range(from, &at, to, nullptr, length, 0);
+    if (n > 0) {
+      length -= static_cast<uint64_t>(n);
+      continue;
+    }
+    if (n == 0) return EIO;  // the source is shorter than planned
+    if (errno == EINTR) continue;
+    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
+    char buffer[1 << 16];
+    while (length > 0) {
+      const ssize_t got = pread(from, buffer, std::min<uint64_t>(length, sizeof buffer), at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return got == 0 ? EIO : errno;
+      FdSink sink(to);
+      if (const int error = sink.write({buffer, static_cast<std::size_t>(got)}); error != 0) {
+        return error;
+      }
+      at += got;
+      length -= static_cast<uint64_t>(got);
+    }
+  }
+  return 0;
+}
+
+class Planner {
+ public:
+  Planner(InputSource& input, const StreamNames& names, const PlanSettings& settings,
+          JobTaker& taker)
+      : stream_(input, names), settings_(settings), taker_(taker) {}
+
+  RunOutcome run() {
+    RunOutcome outcome;
+    try {
+      outcome = stream_.read_cases([this](const CaseHeader& header) { begin(header); },
+                                   [this](int32_t x, int32_t y) { mark(x, y); },
+                                   [this] { return finish(); });
+    } catch (const std::bad_alloc&) {
+      outcome = stream_.out_of_memory();
+    }
+    // Every complete case before a fault is answered: the open job goes on.
+    if (!close_job() && outcome.exit_status == 0) outcome = stream_.failure();
+    return outcome;
+  }
+
+ private:
+  void begin(const CaseHeader& header) {
+    pieces_ = std::max(header.k, 0);
+    // A board of at most 64 cells costs nothing to count: its pieces need no marking here.
+    const int64_t cells = int64_t{header.w} * header.h;
+    sets_ = header.w > 0 && header.h > 0 && cells > 64;
+    if (!sets_) return;
+    board_.reset(header.w, header.h);
+    board_.expect(header.k);
+  }
+  void mark(int32_t x, int32_t y) {
+    if (sets_) board_.mark(x, y);
+  }
+
+  bool finish() {
+    const int64_t count = sets_ ? board_.reference_cost() : 0;
+    const int64_t set_up = sets_ ? kPieceSetUpUnits * pieces_ : 0;
+    const int64_t cost = kCaseUnits + kPieceUnits * pieces_ + set_up + count;
+    const uint64_t end = stream_.position();
+    // The share moves slowly: foreseen again at each job's start, and for a dear case.
+    if (job_cases_ == 0 || cost > share_) share_ = job_share(settings_, seen_, end);
+    const int64_t share = share_;
+    seen_ += cost;
+    const int64_t parts = cost > share ? parts_for(cost, pieces_, share, settings_.slots) : 1;
+    if (parts > 1) return close_job() && deal(end, cost, parts);
+    if (job_cases_ == 0) job_first_ = stream_.case_number();
+    ++job_cases_;
+    job_cost_ += cost;
+    job_end_ = end;
+    return job_cost_ < share && job_end_ - job_start_ < kJobBytes ? true : close_job();
+  }
+
+  // Hands on the open job, if any; false, with the failure set, if the run is to stop.
+  bool close_job() {
+    if (job_cases_ == 0) return true;
+    PlannedJob job{next_job_, job_first_, job_cases_, 0, 0, job_start_, job_end_ - job_start_,
+                   {},        job_cost_};
+    job_start_ = job_end_;
+    job_cases_ = 0;
+    job_cost_ = 0;
+    return copied(job) && hand_on(job);
+  }
+
+  // The current case, which ends at `end`, dealt into `parts` jobs. Each part's copy is a name
+  // of its own for one file (a hard link), so that a host that runs two parts at once, and
+  // removes each part's copy after it, never removes the other's.
+  bool deal(uint64_t end, int64_t cost, int64_t parts) {
+    std::string first;
+    for (int64_t part = 0; part < parts; ++part) {
+      // Cost shared out exactly: the parts' costs add up to the case's.
+      const int64_t part_cost = cost / parts + (part < cost % parts);
+      PlannedJob job{next_job_,  stream_.case_number(), 1,  part,     parts,
+                     job_start_, end - job_start_,      {}, part_cost};
+      if (part == 0) {
+        if (!copied(job)) return false;
+        first = job.file;
+      } else if (!first.empty()) {
+        job.file = std::to_string(job.number);
+        const std::string path = settings_.directory + "/" + job.file;
+        if (link((settings_.directory + "/" + first).c_str(), path.c_str()) != 0) {
+          return written(errno);
+        }
+      }
+      if (!hand_on(job)) return false;
+    }
+    job_start_ = job_end_ = end;
+    return true;
+  }
+
+  // The job's bytes and the terminator in a file of its own, where the plan copies.
+  bool copied(PlannedJob& job) {
+    if (settings_.directory.empty()) return true;
+    job.file = std::to_string(job.number);
+    const std::string path = settings_.directory + "/" + job.file;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return written(errno);
+    int error = copy_bytes(settings_.source, settings_.base + job.offset, job.length, fd);
+    if (error == 0) error = FdSink(fd).write(kTerminator);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return written(error);
+  }
+
+  bool hand_on(const PlannedJob& job) {
+    ++next_job_;
+    if (taker_.take(job)) return true;
+    stream_.failure() = {1, {}};  // the taker says why
+    return false;
+  }
+
+  bool written(int error) {
+    if (error == 0) return true;
+    stream_.failure() = {1, stream_.program() + ": cannot write a job's file in " +
+                                settings_.directory + ": " + std::strerror(error)};
+    return false;
+  }
+
+  CaseStream stream_;
+  const PlanSettings& settings_;
+  JobTaker& taker_;
+  Board board_;
+  bool sets_ = false;  // the current case's board keeps sets
+  int64_t pieces_ = 0;
+  int64_t seen_ = 0;  // the cost of the cases planned so far
+  int64_t share_ = 0;
+  int64_t next_job_ = 1;
+  // The open job: its cases so far, and its bytes [job_start_, job_end_).
+  int64_t job_first_ = 0, job_cases_ = 0, job_cost_ = 0;
+  uint64_t job_start_ = 0, job_end_ = 0;
+};
+
+}  // namespace
+
+int64_t job_share(const PlanSettings& settings, int64_t seen, uint64_t read) {
+  const int64_t least = units_of_seconds(settings.hosts ? 0.1 : 0.015);
+  const int64_t most = units_of_seconds(settings.hosts ? 1.0 : 0.25);
+  const int64_t slots = std::max<int64_t>(settings.slots, 1);
+  // The whole work foreseen: the work seen, scaled by the bytes still to come.
+  int64_t whole = seen;
+  if (settings.input_bytes > read && read > 0) {
+    whole = static_cast<int64_t>(
+        std::min<__int128>(static_cast<__int128>(seen) * settings.input_bytes / read, INT64_MAX));
+  }
+  return std::clamp(whole / (4 * slots), least, most);
+}
+
+int64_t parts_for(int64_t cost, int64_t pieces, int64_t share, int64_t slots) {
+  if (cost <= share) return 1;
+  const int64_t by_share = cost / share + (cost % share != 0);
+  const int64_t set_up =
+      kCaseUnits + (kPieceUnits + kPieceSetUpUnits) * std::max<int64_t>(pieces, 1);
+  const int64_t by_set_up = cost / (kSetUpsPerPart * set_up);
+  // A case dealt into more parts than slots runs in rounds, each paying the set-up again:
+  // with one part a slot its parts end together, and the set-up is paid least.
+  return std::clamp<int64_t>(std::min({by_share, by_set_up, slots, kMostParts}), 1, kMostParts);
+}
+
+RunOutcome plan_jobs(InputSource& input, const StreamNames& names, const PlanSettings& settings,
+                     JobTaker& taker) {
+  return Planner(input, names, settings, taker).run();
+}
+
+}  // namespace freecells

@@ -1,0 +1,86 @@
+// The plan pass of freecells-parallel: reads a case stream as freecells reads it and deals it
+// into jobs of about equal estimated cost, each a run of the input's own bytes, from just after
+// the last digit of the case before to just after the last digit of its last case: with
+// "0 0 0" after it, a case stream again, which freecells-job counts. Where jobs run on other
+// hosts, each job's bytes are copied into a file of its own (by the kernel, copy_file_range),
+// which GNU parallel sends there.
+//
+// A case's cost is its count's estimate at the reference prices (Board::reference_cost, the
+// prices the parts' plan uses), plus the reading of its numbers. Runs of light cases make one
+// job; a job closes once its cost reaches the job share. A case that costs more than a share
+// is dealt into parts, as freecells-part deals them: enough parts for each to be about a
+// share, but few enough that each part's repeated set-up (reading the case, building its sets
+// and its ways' tables) stays a small fraction of it, and no more parts than slots, so that the
+// parts of a case end together and the set-up is paid once a slot.
+//
+// The share is about a quarter of a slot's part of the whole work: foreseen from the work and
+// bytes seen so far where the input's size is known, else the work seen so far; at least
+// about 15 ms of work and at most about 0.25 s (0.1 s and 1 s with hosts, whose jobs each
+// cost a few ssh connections), so that a short stream still makes a few jobs a slot and a
+// long one few enough for GNU parallel to start them (some hundreds a second).
+//
+// Jobs are handed on as soon as they are complete, so they can run while the pass reads on.
+// Memory: the current case's sets, and nothing a piece for boards of at most 64 cells.
+//
+// Tested: tests/parallel_plan_test.cpp; tests/parallel_lines.sh in .ci/run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "driver/case_stream.hpp"
+#include "driver/io.hpp"
+
+namespace freecells {
+
+// One job: the cases first_case .. first_case + cases - 1 of the stream, or part `part` of
+// `parts` of the one case first_case.
+struct PlannedJob {
+  int64_t number = 0;  // from 1, in input order
+  int64_t first_case = 0;
+  int64_t cases = 0;
+  int64_t part = 0, parts = 0;      // parts 0: a run of whole cases
+  uint64_t offset = 0, length = 0;  // its bytes in the source
+  std::string file;  // where its bytes are copied: a name in the plan's directory, else empty
+  int64_t cost = 0;  // estimated, in the cost model's units
+};
+
+// Where jobs go as they are planned.
+class JobTaker {
+ public:
+  virtual ~JobTaker() = default;
+  // False to stop the plan (the run is failing): the pass then ends with status 1.
+  virtual bool take(const PlannedJob& job) = 0;
+};
+
+struct PlanSettings {
+  int64_t slots = 1;         // job slots over every host
+  bool hosts = false;        // jobs run on other hosts: larger shares
+  uint64_t input_bytes = 0;  // the input's size from where the plan starts, 0 if not known
+  // The input again, read by offset, its first byte at `base`: where the job files are
+  // copied from.
+  int source = -1;
+  uint64_t base = 0;
+  // Where each job's bytes are copied into a file of its own (mode 600), named by the job's
+  // number; empty for none.
+  std::string directory;
+};
+
+// Seconds of work as the cost model's units, about: 0.3 ns a unit (bench/calibrate).
+constexpr int64_t units_of_seconds(double seconds) { return static_cast<int64_t>(seconds * 3.3e9); }
+
+// The share a job closes at, once `seen` units of work are planned from the input's first
+// `read` bytes.
+int64_t job_share(const PlanSettings& settings, int64_t seen, uint64_t read);
+
+// How many parts a case of `cost` units and `pieces` pieces is dealt into, at a share of
+// `share` units: 1 where it is not worth dealing.
+int64_t parts_for(int64_t cost, int64_t pieces, int64_t share, int64_t slots);
+
+// Reads the stream to its terminator, handing on each job as planned. Status 0 at the
+// terminator; otherwise every complete case before the fault is in a job, and the error line
+// says where, named by `names`.
+RunOutcome plan_jobs(InputSource& input, const StreamNames& names, const PlanSettings& settings,
+                     JobTaker& taker);
+
+}  // namespace freecells

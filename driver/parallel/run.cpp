@@ -1,0 +1,583 @@
+// freecells-parallel (run.hpp).
+#include "driver/parallel/run.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/case_loop.hpp"
+#include "driver/io.hpp"
+#include "driver/job_frame.hpp"
+#include "driver/parallel/job_table.hpp"
+#include "driver/parallel/join.hpp"
+#include "driver/parallel/options.hpp"
+#include "driver/parallel/plan.hpp"
+#include "driver/parallel/slots.hpp"
+
+extern char** environ;
+
+namespace freecells {
+
+namespace {
+
+constexpr std::string_view kProgram = "freecells-parallel";
+
+// Where the jobs' bytes are read from again: the input file, or its copy.
+struct InputCopy {
+  int source = -1;     // readable by offset
+  uint64_t base = 0;   // the offset of the plan's first byte in it
+  uint64_t bytes = 0;  // the bytes from there, where known
+  int writer = -1;     // the copy being written, for a pipe
+};
+
+// The run's directory under $TMPDIR (or /tmp), mode 700, holding nothing but plain files.
+class RunDirectory {
+ public:
+  // Empty on failure, with errno set.
+  bool make() {
+    const char* base = std::getenv("TMPDIR");
+    parent_ = base != nullptr && *base != '\0' ? base : "/tmp";
+    std::string path = parent_ + "/freecells-parallel.XXXXXX";
+    if (mkdtemp(path.data()) == nullptr) return false;
+    path_ = path;
+    name_ = path.substr(parent_.size() + 1);
+    return true;
+  }
+  const std::string& path() const { return path_; }
+  const std::string& parent() const { return parent_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  std::string parent_, path_, name_;
+};
+
+void remove_directory(const std::string& path) {
+  if (path.empty()) return;
+  if (DIR* dir = opendir(path.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (name != "." && name != "..") unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+    closedir(dir);
+  }
+  rmdir(path.c_str());
+}
+
+// What an interrupt stops and removes; written before the signal thread starts, or atomically.
+std::string interrupt_directory;
+std::atomic<pid_t> interrupt_group{0};
+
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Every thread blocks these; one waits for them, stops GNU parallel's process group, removes
+// the directory, and ends the process by the signal it got. SIGPIPE is blocked too, so that a
+// closed reader shows as EPIPE, after which the run cleans up and ends by SIGPIPE itself.
+void block_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kStopSignals) sigaddset(&set, signal);
+  sigaddset(&set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void stop_group() {
+  if (const pid_t group = interrupt_group.exchange(0); group > 0) kill(-group, SIGTERM);
+}
+
+[[noreturn]] void die_by(int signal) {
+  stop_group();
+  remove_directory(interrupt_directory);
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  raise(signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  _exit(128 + signal);
+}
+
+void start_signal_thread() {
+  std::thread([] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kStopSignals) sigaddset(&set, signal);
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    die_by(signal);
+  }).detach();
+}
+
+// GNU parallel, started in a process group of its own with its standard input and output on
+// pipes of this process and its standard error in the run's directory.
+class ParallelProcess {
+ public:
+  // 0 or an errno value.
+  int start(const std::vector<std::string>& arguments, const RunDirectory& directory) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return errno;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+      const int error = errno;
+      close(in[0]);
+      close(in[1]);
+      return error;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const std::string errors = directory.path() + "/parallel.stderr";
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // Job files are named relative to the directory's parent, as they are on the hosts.
+    posix_spawn_file_actions_addchdir_np(&actions, directory.parent().c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    sigemptyset(&defaults);
+    for (const int signal : kStopSignals) sigaddset(&defaults, signal);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int error = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(in[0]);
+    close(out[1]);
+    if (error != 0) {
+      close(in[1]);
+      close(out[0]);
+      pid_ = -1;
+      return error;
+    }
+    interrupt_group = pid_;
+    to_ = in[1];
+    from_ = out[0];
+    return 0;
+  }
+  bool running() const { return pid_ > 0; }
+  int input() const { return to_; }
+  int output() const { return from_; }
+  void close_input() {
+    if (to_ >= 0) close(to_);
+    to_ = -1;
+  }
+  void stop() { stop_group(); }
+  // Waits for parallel's end; its exit status.
+  int wait() {
+    close_input();
+    int status = 0;
+    while (pid_ > 0 && waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    interrupt_group = 0;
+    if (from_ >= 0) close(from_);
+    from_ = -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
+// Parallel runs in the directory's parent: a relative name the caller gave is made absolute.
+std::string absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char here[4096];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + path : path;
+}
+
+// GNU parallel's log of the jobs: the user's, or the run's own.
+std::string joblog_path(const ParallelOptions& options, const RunDirectory& directory) {
+  return options.joblog.empty() ? directory.path() + "/joblog" : absolute(options.joblog);
+}
+
+std::vector<std::string> parallel_arguments(const ParallelOptions& options,
+                                            const RunDirectory& directory) {
+  std::vector<std::string> a = {
+      "parallel", "--keep-order", "--colsep", "\t",
+      "--halt",   "soon,fail=1",  "--joblog", joblog_path(options, directory)};
+  if (options.jobs) a.insert(a.end(), {"-j", std::to_string(*options.jobs)});
+  for (const std::string& login : options.logins) a.insert(a.end(), {"-S", login});
+  if (!options.login_file.empty()) a.insert(a.end(), {"--slf", absolute(options.login_file)});
+  if (options.retries) a.insert(a.end(), {"--retries", std::to_string(*options.retries)});
+  // Each job's file goes to its host before the job, and is removed there after it.
+  if (options.hosts()) a.insert(a.end(), {"--transferfile", "{3}", "--cleanup"});
+  a.emplace_back("freecells-job");
+  return a;
+}
+
+// The input as the jobs on this machine read it: a name in the run's directory. Where the
+// input is a file, a link to this process's descriptor of it; else a copy of the input,
+// written as the plan reads it.
+constexpr std::string_view kInputName = "input";
+
+// A job as parallel's input line: freecells-job's arguments, tab-separated. A job on this
+// machine reads its bytes from the input; one on a host, the copy of them sent there. Names
+// are relative to the run's directory's parent, where parallel runs.
+std::string job_line(const PlannedJob& job, const RunDirectory& directory, uint64_t base) {
+  std::string line;
+  if (job.file.empty()) {
+    line =
+        "--bytes\t" + std::to_string(base + job.offset) + "+" + std::to_string(job.length) + "\t";
+  }
+  line += std::to_string(job.number) + "\t" + std::to_string(job.first_case) + "\t" +
+          directory.name() + "/" + (job.file.empty() ? std::string(kInputName) : job.file);
+  if (job.parts > 0) line += "\t" + std::to_string(job.part) + "\t" + std::to_string(job.parts);
+  return line + "\n";
+}
+
+// What the joblog says of job `number`: its host, exit value and signal, where it ended.
+struct JobEnd {
+  std::string host;
+  int exit_value = 0, signal = 0;
+  bool found = false;
+};
+JobEnd read_joblog(const std::string& path, int64_t number) {
+  JobEnd end;
+  std::ifstream log(path);
+  std::string line;
+  std::getline(log, line);  // the header
+  while (std::getline(log, line)) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (int i = 0; i < 8; ++i) {
+      const std::size_t tab = line.find('\t', start);
+      if (tab == std::string::npos) break;
+      fields.push_back(line.substr(start, tab - start));
+      start = tab + 1;
+    }
+    if (fields.size() < 8 || fields[0] != std::to_string(number)) continue;
+    end = {fields[1], std::atoi(fields[6].c_str()), std::atoi(fields[7].c_str()), true};
+  }
+  return end;
+}
+
+// The last line parallel wrote on its standard error, if any.
+std::string last_error_line(const std::string& path) {
+  std::ifstream errors(path);
+  std::string line, last;
+  while (std::getline(errors, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+// Jobs go to parallel once the stream is worth it; until then they wait, and a stream that
+// ends first is counted here.
+class Dispatcher final : public JobTaker {
+ public:
+  Dispatcher(const ParallelOptions& options, const RunDirectory& directory, JobTable& jobs,
+             int64_t slots, uint64_t base)
+      : options_(options), directory_(directory), jobs_(jobs), base_(base) {
+    // Parallel pays where the work spread over the slots saves more than its start, about
+    // 0.3 s, with a margin: never for one slot on this machine.
+    const bool gains = options.hosts() || slots > 1;
+    alone_below_ =
+        gains ? units_of_seconds(0.45) * slots / std::max<int64_t>(slots - 1, 1) : INT64_MAX;
+    // Parallel is started a little before that, so that its start overlaps the reading.
+    start_at_ = gains ? alone_below_ / 4 : INT64_MAX;
+  }
+
+  bool take(const PlannedJob& job) override {
+    jobs_.add(job);
+    if (stop_.load()) return false;
+    if (!sending_) {
+      waiting_cost_ += job.cost;
+      if (waiting_cost_ >= start_at_ && !parallel_.running() && !start_failed_) start();
+      if (waiting_cost_ < alone_below_ || !parallel_.running()) return true;
+      sending_ = true;
+      for (int64_t number = 1; number < job.number; ++number) {
+        if (!send(*jobs_.find(number))) return false;
+      }
+    }
+    return send(job);
+  }
+
+  bool sending() const { return sending_; }
+  ParallelProcess& parallel() { return parallel_; }
+  // The join stopped: planning stops too.
+  void stop() { stop_ = true; }
+  const std::string& start_error() const { return start_error_; }
+
+ private:
+  void start() {
+    const int error = parallel_.start(parallel_arguments(options_, directory_), directory_);
+    if (error == 0) {
+      reader_ = std::thread([this] { read_answers(); });
+      return;
+    }
+    start_failed_ = true;
+    start_error_ = std::string(kProgram) +
+                   ": cannot start GNU parallel (parallel): " + std::strerror(error) +
+                   "; counting in this process";
+  }
+
+  bool send(const PlannedJob& job) {
+    const std::string line = job_line(job, directory_, base_);
+    FdSink sink(parallel_.input());
+    return sink.write(line) == 0;  // EPIPE: parallel has ended
+  }
+
+ public:
+  // The join's thread: parallel's output, until its end or the join stops.
+  void read_answers();
+  void finish_reading() {
+    if (reader_.joinable()) reader_.join();
+  }
+  Join* join = nullptr;
+
+ private:
+  const ParallelOptions& options_;
+  const RunDirectory& directory_;
+  JobTable& jobs_;
+  uint64_t base_;
+  ParallelProcess parallel_;
+  std::thread reader_;
+  int64_t alone_below_, start_at_;
+  int64_t waiting_cost_ = 0;
+  bool sending_ = false, start_failed_ = false;
+  std::atomic<bool> stop_{false};
+  std::string start_error_;
+};
+
+void Dispatcher::read_answers() {
+  std::vector<char> buffer(std::size_t{1} << 20);
+  for (;;) {
+    const ssize_t n = read(parallel_.output(), buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (!join->feed({buffer.data(), static_cast<std::size_t>(n)})) {
+      stop();
+      parallel_.stop();
+      break;
+    }
+  }
+}
+
+// The jobs counted in this process from the input's bytes, a dealt case whole.
+RunOutcome count_here(const JobTable& jobs, const InputCopy& copy, const std::string& name,
+                      OutputSink& output) {
+  BlockSink block(output);
+  for (int64_t number = 1; number <= jobs.planned(); ++number) {
+    const PlannedJob job = *jobs.find(number);
+    if (job.parts > 0 && job.part > 0) continue;
+    RangeSource input(copy.source, copy.base + job.offset, job.length);
+    const RunOutcome outcome = run_cases(input, block, {kProgram, name, job.first_case});
+    if (outcome.exit_status != 0) return outcome;
+  }
+  if (const int error = block.flush(); error != 0) {
+    return {1, std::string(kProgram) + ": cannot write the answers: " + std::strerror(error)};
+  }
+  return {0, {}};
+}
+
+struct Input {
+  int fd = STDIN_FILENO;
+  std::string name = "stdin";
+};
+
+// Every byte read from a pipe, also written to the input's copy.
+class CopyingSource final : public InputSource {
+ public:
+  CopyingSource(int fd, int copy) : input_(fd), copy_(copy) {}
+  std::ptrdiff_t read(std::span<char> buffer) override {
+    const std::ptrdiff_t n = input_.read(buffer);
+    if (n <= 0) return n;
+    if (const int error = copy_.write({buffer.data(), static_cast<std::size_t>(n)}); error != 0) {
+      return -error;
+    }
+    return n;
+  }
+
+ private:
+  FdSource input_;
+  FdSink copy_;
+};
+
+// The input as the jobs read it again (InputCopy), named kInputName in the run's directory.
+// 0 or an errno value.
+int open_input_copy(int fd, const RunDirectory& directory, InputCopy& copy) {
+  const std::string path = directory.path() + "/" + std::string(kInputName);
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    const std::string descriptor =
+        "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+    if (at >= 0 && symlink(descriptor.c_str(), path.c_str()) == 0) {
+      const int check = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (check >= 0) {
+        close(check);
+        copy.source = fd;
+        copy.base = static_cast<uint64_t>(at);
+        copy.bytes = static_cast<uint64_t>(std::max<off_t>(status.st_size - at, 0));
+        return 0;
+      }
+      unlink(path.c_str());  // no /proc: a copy instead
+    }
+  }
+  copy.writer = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (copy.writer < 0) return errno;
+  copy.source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return copy.source < 0 ? errno : 0;
+}
+
+int misuse(OutputSink& errors, const std::string& what) {
+  errors.write_line(std::string(kProgram) + ": " + what);
+  return 2;
+}
+
+int run(const ParallelOptions& options, const Input& input, OutputSink& output,
+        OutputSink& errors) {
+  RunDirectory directory;
+  if (!directory.make()) {
+    errors.write_line(std::string(kProgram) + ": cannot make a directory in " + directory.parent() +
+                      ": " + std::strerror(errno));
+    return 1;
+  }
+  interrupt_directory = directory.path();
+  start_signal_thread();
+
+  int64_t slots = 1;
+  std::string slots_error;
+  if (!count_slots(options, slots, slots_error)) {
+    remove_directory(directory.path());
+    return misuse(errors, slots_error);
+  }
+  InputCopy copy;
+  if (const int error = open_input_copy(input.fd, directory, copy); error != 0) {
+    remove_directory(directory.path());
+    errors.write_line(std::string(kProgram) + ": cannot keep the input in " + directory.path() +
+                      ": " + std::strerror(error));
+    return 1;
+  }
+  JobTable jobs;
+  Dispatcher dispatcher(options, directory, jobs, slots, copy.base);
+  FdSink progress(STDERR_FILENO);
+  Join join(jobs, output, deal_fingerprint_text(), options.bar ? &progress : nullptr);
+  dispatcher.join = &join;
+
+  PlanSettings settings{slots, options.hosts(), copy.bytes, copy.source, copy.base, {}};
+  if (options.hosts()) settings.directory = directory.path();
+  FdSource file(input.fd);
+  CopyingSource pipe(input.fd, copy.writer);
+  InputSource& source = copy.writer >= 0 ? static_cast<InputSource&>(pipe) : file;
+  const RunOutcome planned = plan_jobs(source, {kProgram, input.name}, settings, dispatcher);
+
+  std::string error;
+  int status = 0;
+  if (!dispatcher.sending()) {
+    // Counted here: parallel, if started ahead, has had no job.
+    if (dispatcher.parallel().running()) {
+      dispatcher.parallel().stop();
+      dispatcher.parallel().wait();
+      dispatcher.finish_reading();
+    }
+    if (!dispatcher.start_error().empty()) errors.write_line(dispatcher.start_error());
+    RunOutcome counted = count_here(jobs, copy, input.name, output);
+    if (counted.exit_status == 0) counted = planned;
+    status = counted.exit_status;
+    error = counted.error;
+  } else {
+    dispatcher.parallel().close_input();
+    dispatcher.finish_reading();
+    if (join.stopped()) dispatcher.parallel().stop();
+    dispatcher.parallel().wait();
+    const int64_t failed = join.completed() + 1;
+    if (join.write_error() != 0) {
+      status = 1;
+      if (join.write_error() == EPIPE) {
+        remove_directory(directory.path());
+        die_by(SIGPIPE);
+      }
+      error = std::string(kProgram) +
+              ": cannot write the answers: " + std::strerror(join.write_error());
+    } else if (join.stopped() || join.completed() < jobs.planned()) {
+      status = 1;
+      const PlannedJob job = *jobs.find(failed);
+      const JobEnd end = read_joblog(joblog_path(options, directory), failed);
+      // The job's own word where it gave one; else what the joblog says of its end.
+      std::string why = join.job_said() ? join.why() : std::string();
+      if (why.empty()) {
+        why = end.found && end.signal != 0 ? "it was killed by signal " + std::to_string(end.signal)
+              : end.found && end.exit_value != 0
+                  ? "it ended with status " + std::to_string(end.exit_value)
+              : join.stopped() ? join.why()
+                               : "it did not run to its end";
+        const std::string said = last_error_line(directory.path() + "/parallel.stderr");
+        if (!said.empty() && !(end.found && end.signal != 0)) why += " (" + said + ")";
+      }
+      const std::string host = !end.found        ? ""
+                               : end.host == ":" ? " on this machine"
+                                                 : " on " + end.host;
+      error = std::string(kProgram) + ": job " + std::to_string(failed) + " (" + describe_job(job) +
+              ")" + host + " failed: " + why;
+    } else {
+      status = planned.exit_status;
+      error = planned.error;
+    }
+  }
+  remove_directory(directory.path());
+  if (!error.empty()) errors.write_line(error);
+  return status;
+}
+
+}  // namespace
+
+int run_parallel_process(std::span<const std::string_view> arguments) {
+  block_signals();
+  FdSink output(STDOUT_FILENO);
+  FdSink errors(STDERR_FILENO);
+  try {
+    std::string error;
+    const std::optional<ParallelOptions> options = read_options(arguments, error);
+    if (!options) return misuse(errors, error);
+    if (options->help) {
+      output.write_line(kParallelUsage);
+      return 0;
+    }
+    if (options->version) {
+      output.write_line(std::string(kProgram) + " " + deal_fingerprint_text());
+      return 0;
+    }
+    Input input;
+    if (!options->file.empty()) {
+      input.fd = open(options->file.c_str(), O_RDONLY | O_CLOEXEC);
+      if (input.fd < 0) {
+        errors.write_line(std::string(kProgram) + ": cannot open " + options->file + ": " +
+                          std::strerror(errno));
+        return 1;
+      }
+      input.name = options->file;
+    }
+    return run(*options, input, output, errors);
+  } catch (const std::bad_alloc&) {
+    errors.write_line("freecells-parallel: out of memory");
+    return 1;
+  }
+}
+
+}  // namespace freecells

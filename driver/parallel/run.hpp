@@ -1,0 +1,35 @@
+// freecells-parallel [OPTIONS] [FILE]: a case stream counted over this machine's cores or over
+// hosts by ssh, with GNU parallel as the engine that starts, places, transfers and retries the
+// jobs; standard output is byte for byte what freecells writes for the stream.
+//
+// The run: the plan pass (plan.hpp) reads the stream in this process and deals it into job
+// files in a directory of its own under $TMPDIR (mode 700, removed at the end, on an interrupt
+// too); each job is handed to GNU parallel as one line as soon as its file is complete, and
+// parallel runs freecells-job on it (job.hpp), sending the file to the host first where there
+// are hosts. The join (join.hpp) reads parallel's output in job order on a thread of its own
+// and writes the answers. A stream estimated too small to gain from more processes (parallel
+// itself takes a few tenths of a second to start) is counted in this process instead, and
+// nothing is said.
+//
+// Faults: the output is always a correct prefix of freecells' output. At the first job that
+// did not complete (killed, its host gone, memory out, a part dealt by another release) the
+// join stops, parallel and its jobs are stopped, and one line on standard error names the job,
+// its cases and its host, with status 1; --retries N has parallel run a failed job again, on
+// another host where there are several. Bad input: every case before it is answered, then the
+// error line freecells would write, under this program's name and naming FILE where one is
+// given, status 1. Misuse: status 2 and one line.
+//
+// Tested: tests/parallel_run_test.cpp (options, the counts in this process) and
+// tests/parallel_lines.sh in .ci/run (GNU parallel over cores and hosts, and every fault).
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace freecells {
+
+// The whole process, from the arguments after the program's name, on the standard
+// descriptors.
+int run_parallel_process(std::span<const std::string_view> arguments);
+
+}  // namespace freecells

@@ -1,0 +1,71 @@
+// The job slots of a run (slots.hpp).
+#include "driver/parallel/slots.hpp"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace freecells {
+
+namespace {
+
+// The slots of one sshlogin: its "N/" prefix, else the default.
+int64_t login_slots(std::string_view login, int64_t otherwise) {
+  const std::size_t slash = login.find('/');
+  int64_t n = 0;
+  if (slash != std::string_view::npos && slash > 0) {
+    const auto [end, error] = std::from_chars(login.data(), login.data() + slash, n);
+    if (error == std::errc() && end == login.data() + slash && n > 0) return n;
+  }
+  return otherwise;
+}
+
+std::string_view trimmed(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(" \t\r");
+  return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool count_slots(const ParallelOptions& options, int64_t& slots, std::string& error) {
+  const int64_t cores = std::max<int64_t>(std::thread::hardware_concurrency(), 1);
+  const int64_t each = options.jobs.value_or(cores);
+  if (!options.hosts()) {
+    slots = each;
+    return true;
+  }
+  std::vector<std::string> logins;
+  for (const std::string& list : options.logins) {
+    std::size_t start = 0;
+    for (;;) {  // -S takes a comma-separated list
+      const std::size_t comma = list.find(',', start);
+      logins.push_back(list.substr(start, comma - start));
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+  }
+  if (!options.login_file.empty()) {
+    std::ifstream file(options.login_file);
+    if (!file) {
+      error = "cannot read the sshlogin file " + options.login_file + ": " + std::strerror(errno);
+      return false;
+    }
+    for (std::string line; std::getline(file, line);) {
+      const std::string_view login = trimmed(line);
+      if (!login.empty() && login[0] != '#') logins.emplace_back(login);
+    }
+  }
+  slots = 0;
+  for (const std::string& login : logins) {
+    if (!trimmed(login).empty()) slots += login_slots(trimmed(login), each);
+  }
+  slots = std::max<int64_t>(slots, 1);
+  return true;
+}
+
+}  // namespace freecells
