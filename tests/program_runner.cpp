@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -26,7 +27,7 @@ std::string slurp(const std::string& path) {
 }
 
 // In the forked child: only async-signal-safe calls until execve.
-[[noreturn]] void exec_child(const char* binary, int in_fd, int out_fd, int err_fd,
+[[noreturn]] void exec_child(char* const* argv, int in_fd, int out_fd, int err_fd,
                              uint64_t address_space_bytes) {
   if (dup2(in_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(127);
   if (address_space_bytes != 0) {
@@ -34,8 +35,7 @@ std::string slurp(const std::string& path) {
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
   }
   signal(SIGPIPE, SIG_DFL);  // as a shell would start it, whatever the test runner does
-  char* argv[] = {const_cast<char*>(binary), nullptr};
-  execve(binary, argv, environ);
+  execve(argv[0], argv, environ);
   _exit(127);
 }
 
@@ -96,8 +96,14 @@ ProgramRun run_program(const char* binary, const std::string& input, const RunOp
                                             : open((own_stdout ? out : options.stdout_path).c_str(),
                                                    O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
+  // Built before the fork: the child may not allocate.
+  std::vector<char*> argv{const_cast<char*>(binary)};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
   const pid_t pid = fork();
-  if (pid == 0) exec_child(binary, in_fd, out_fd, err_fd, options.address_space_bytes);
+  if (pid == 0) exec_child(argv.data(), in_fd, out_fd, err_fd, options.address_space_bytes);
   for (const int fd : {in_fd, err_fd}) close(fd);
   if (options.stdout_fd < 0) close(out_fd);
   std::thread feeder;

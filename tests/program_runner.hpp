@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace freecells::testing {
 
@@ -20,6 +21,7 @@ struct ProgramRun {
 inline constexpr int kTimedOut = -1;
 
 struct RunOptions {
+  std::vector<std::string> arguments = {};  // after the program's name
   std::string stdout_path = {};  // where stdout goes; captured through a temporary file if empty
   int stdout_fd = -1;            // or an open descriptor that becomes the child's stdout
   uint64_t address_space_bytes = 0;  // RLIMIT_AS for the child; 0 leaves it unlimited

@@ -29,7 +29,7 @@ install)
   stage=$(mktemp -d)
   trap 'rm -rf "$stage"' EXIT
   cmake --install "$1" --prefix "$stage" >/dev/null
-  for program in freecells freecells-records freecells-part; do
+  for program in freecells freecells-records freecells-part freecells-job freecells-parallel; do
     test -x "$stage/bin/$program"
     test -f "$stage/share/man/man1/$program.1.gz"
   done

@@ -106,8 +106,13 @@ bool Join::close_frame(std::string_view text) {
   if (!read_frame_end(text, end)) return stop("its output is not a job's answers");
   if (end.job != job_->number) return stop("its answers did not arrive");
   const int64_t expected = job_->parts > 0 ? 1 : job_->cases;
-  if (end.lines != lines_ || lines_ != expected) {
-    return stop("it gave " + std::to_string(lines_) + " answers, not " + std::to_string(expected));
+  if (end.lines != lines_) {
+    return stop("its frame holds " + std::to_string(lines_) + " lines but counts " +
+                std::to_string(end.lines));
+  }
+  if (lines_ != expected) {
+    return stop("it gave " + std::to_string(lines_) + " lines where " + std::to_string(expected) +
+                " were due");
   }
   if (job_->parts > 0 && end.fingerprint != fingerprint_) {
     return stop("its part was dealt by another release (fingerprint " +

@@ -104,6 +104,8 @@ std::optional<ParallelOptions> read_options(std::span<const std::string_view> ar
       }
     } else if (name == "--bar" && !has_attached) {
       options.bar = true;
+    } else if (name == "--spread" && !has_attached) {
+      options.spread = true;
     } else if ((name == "-h" || name == "--help") && !has_attached) {
       options.help = true;
     } else if (name == "--version" && !has_attached) {

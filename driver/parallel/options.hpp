@@ -16,6 +16,7 @@ struct ParallelOptions {
   std::string login_file;           // --slf FILE
   std::optional<int64_t> retries;   // --retries N
   bool bar = false;                 // --bar
+  bool spread = false;              // --spread: through GNU parallel however small the stream
   std::string joblog;               // --joblog FILE: GNU parallel's log of the jobs, kept
   bool help = false, version = false;
   std::string file;  // empty: standard input
@@ -28,6 +29,6 @@ std::optional<ParallelOptions> read_options(std::span<const std::string_view> ar
 
 constexpr std::string_view kParallelUsage =
     "usage: freecells-parallel [-j N] [-S LOGINS]... [--slf FILE] [--retries N] [--bar] "
-    "[--joblog FILE] [FILE]";
+    "[--joblog FILE] [--spread] [FILE]";
 
 }  // namespace freecells

@@ -63,7 +63,7 @@ struct PlanSettings {
   uint64_t base = 0;
   // Where each job's bytes are copied into a file of its own (mode 600), named by the job's
   // number; empty for none.
-  std::string directory;
+  std::string directory = {};
 };
 
 // Seconds of work as the cost model's units, about: 0.3 ns a unit (bench/calibrate).

@@ -296,10 +296,11 @@ class Dispatcher final : public JobTaker {
     // Parallel pays where the work spread over the slots saves more than its start, about
     // 0.3 s, with a margin: never for one slot on this machine.
     const bool gains = options.hosts() || slots > 1;
-    alone_below_ =
-        gains ? units_of_seconds(0.45) * slots / std::max<int64_t>(slots - 1, 1) : INT64_MAX;
+    alone_below_ = options.spread ? 0
+                   : gains ? units_of_seconds(0.45) * slots / std::max<int64_t>(slots - 1, 1)
+                           : INT64_MAX;
     // Parallel is started a little before that, so that its start overlaps the reading.
-    start_at_ = gains ? alone_below_ / 4 : INT64_MAX;
+    start_at_ = alone_below_ == INT64_MAX ? INT64_MAX : alone_below_ / 4;
   }
 
   bool take(const PlannedJob& job) override {
@@ -541,6 +542,7 @@ int run(const ParallelOptions& options, const Input& input, OutputSink& output,
     }
   }
   remove_directory(directory.path());
+  if (options.bar && dispatcher.sending()) progress.write("\n");  // the bar's line ends
   if (!error.empty()) errors.write_line(error);
   return status;
 }

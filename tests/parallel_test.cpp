@@ -1,0 +1,470 @@
+// freecells-parallel and its job program: the plan deals a stream into runs of its own bytes
+// that count, job by job, to freecells' lines; a dear case into parts that add up; the join
+// writes only what complete, right frames hold, in order, and stops at the first that is not;
+// the job program frames its answers; the whole command, on streams too small for GNU
+// parallel, and through it where it is installed, writes freecells' output byte for byte.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/case_loop.hpp"
+#include "driver/job.hpp"
+#include "driver/job_frame.hpp"
+#include "driver/parallel/join.hpp"
+#include "driver/parallel/options.hpp"
+#include "driver/parallel/plan.hpp"
+#include "driver/part.hpp"
+#include "tests/case_stream_rows.hpp"
+#include "tests/program_runner.hpp"
+
+namespace freecells::testing {
+namespace {
+
+// --- The plan.
+
+struct TempFile {
+  explicit TempFile(const std::string& text)
+      : path(std::filesystem::temp_directory_path() /
+             ("parallel_job_" + std::to_string(getpid()) + "_" + std::to_string(++made))) {
+    std::ofstream(path) << text;
+  }
+  ~TempFile() { std::filesystem::remove(path); }
+  std::string path;
+  static inline int made = 0;
+};
+
+class Collect final : public JobTaker {
+ public:
+  bool take(const PlannedJob& job) override {
+    jobs.push_back(job);
+    return true;
+  }
+  std::vector<PlannedJob> jobs;
+};
+
+struct Plan {
+  std::vector<PlannedJob> jobs;
+  RunOutcome outcome;
+};
+
+Plan plan(const std::string& input, const PlanSettings& settings, std::size_t chunk = SIZE_MAX) {
+  MemorySource source(input, chunk);
+  Collect taker;
+  RunOutcome outcome = plan_jobs(source, {"freecells-parallel"}, settings, taker);
+  return {taker.jobs, outcome};
+}
+
+// What freecells makes of a stream: its lines, and its error line.
+RunOutcome freecells_on(const std::string& input, std::string& lines) {
+  MemorySource source(input);
+  StringSink out;
+  RunOutcome outcome = run_cases(source, out);
+  lines = out.text;
+  return outcome;
+}
+
+// The jobs counted as freecells-job counts them, from their bytes of `input`.
+std::string count_jobs(const std::string& input, const std::vector<PlannedJob>& jobs) {
+  std::string lines;
+  int64_t sum = 0;
+  for (const PlannedJob& job : jobs) {
+    const std::string bytes = input.substr(job.offset, job.length) + "\n0 0 0\n";
+    MemorySource source(bytes);
+    StringSink out;
+    if (job.parts == 0) {
+      EXPECT_EQ(run_cases(source, out).exit_status, 0) << bytes;
+      lines += out.text;
+      continue;
+    }
+    EXPECT_EQ(write_part(source, out, job.part, job.parts).exit_status, 0);
+    sum += std::stoll(out.text);
+    if (job.part + 1 == job.parts) {
+      lines += std::to_string(sum) + "\n";
+      sum = 0;
+    }
+  }
+  return lines;
+}
+
+std::string random_case(std::mt19937& rng, int32_t w, int32_t h, int k) {
+  std::string text = std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(k);
+  for (int j = 0; j < k; ++j) {
+    text += "\n" + std::to_string(1 + rng() % static_cast<uint32_t>(w)) + " " +
+            std::to_string(1 + rng() % static_cast<uint32_t>(h));
+  }
+  return text + "\n";
+}
+
+// Every row of the case-stream table: the jobs hold its complete cases, in order, numbered from
+// 1, and count to freecells' lines; a fault gives freecells' error line under the command's
+// name. Read in one block and in blocks of 7 bytes, the plan is the same.
+TEST(ParallelPlan, JobsHoldEveryCompleteCaseInOrder) {
+  for (const ExpectedRun& row : case_stream_rows()) {
+    for (const std::size_t chunk : {SIZE_MAX, std::size_t{7}}) {
+      const Plan got = plan(row.input, {.slots = 4}, chunk);
+      std::string lines;
+      const RunOutcome expected = freecells_on(row.input, lines);
+      EXPECT_EQ(count_jobs(row.input, got.jobs), lines) << row.name;
+      EXPECT_EQ(got.outcome.exit_status, expected.exit_status) << row.name;
+      std::string error = expected.error;
+      if (!error.empty()) error.replace(0, 9, "freecells-parallel");
+      EXPECT_EQ(got.outcome.error, error) << row.name;
+      int64_t next_case = 1;
+      for (std::size_t i = 0; i < got.jobs.size(); ++i) {
+        EXPECT_EQ(got.jobs[i].number, static_cast<int64_t>(i + 1)) << row.name;
+        EXPECT_EQ(got.jobs[i].first_case, next_case) << row.name;
+        next_case += got.jobs[i].cases;
+      }
+    }
+  }
+}
+
+// A stream of light and heavy cases makes several jobs of about even cost; a case dearer than a
+// share is dealt into parts, no more than the slots, that add up to its line. With a directory
+// each job's bytes are copied into a file of their own, mode 600, the parts' files one file.
+TEST(ParallelPlan, DealsADearCaseIntoPartsThatAddUp) {
+  std::mt19937 rng(39);
+  std::string input;
+  for (int i = 0; i < 300; ++i) input += random_case(rng, 8, 8, 3);
+  for (int i = 0; i < 40; ++i) input += random_case(rng, 100000, 100000, 300);
+  input += random_case(rng, 2147483647, 2147483647, 6000);
+  for (int i = 0; i < 20; ++i) input += random_case(rng, 5, 7, 2);
+  input += "0 0 0\n";
+
+  const std::filesystem::path directory =
+      std::filesystem::temp_directory_path() / ("parallel_plan_" + std::to_string(getpid()));
+  std::filesystem::create_directory(directory);
+  const TempFile source(input);
+  const int fd = open(source.path.c_str(), O_RDONLY);
+  const PlanSettings settings{
+      .slots = 3, .input_bytes = input.size(), .source = fd, .directory = directory};
+  const Plan got = plan(input, settings);
+  ASSERT_EQ(got.outcome.exit_status, 0) << got.outcome.error;
+  std::string lines;
+  freecells_on(input, lines);
+  EXPECT_EQ(count_jobs(input, got.jobs), lines);
+
+  std::vector<PlannedJob> parts;
+  for (const PlannedJob& job : got.jobs) {
+    if (job.parts > 0) parts.push_back(job);
+    struct stat status;
+    ASSERT_EQ(stat((directory / job.file).c_str(), &status), 0) << job.file;
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    std::ifstream file(directory / job.file);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(bytes, input.substr(job.offset, job.length) + "\n0 0 0\n") << job.number;
+  }
+  ASSERT_GE(parts.size(), 2u);
+  ASSERT_LE(parts.size(), 3u);  // no more parts than slots
+  EXPECT_EQ(parts[0].first_case, 341);
+  struct stat first, last;
+  stat((directory / parts.front().file).c_str(), &first);
+  stat((directory / parts.back().file).c_str(), &last);
+  EXPECT_EQ(first.st_ino, last.st_ino);
+  EXPECT_NE(parts.front().file, parts.back().file);
+  EXPECT_EQ(got.jobs.back().first_case, 342);  // the cases after the dear one: a job again
+  close(fd);
+  std::filesystem::remove_all(directory);
+}
+
+TEST(ParallelPlan, PartsForACase) {
+  const int64_t share = 100'000'000;
+  const struct {
+    int64_t cost, pieces, slots, parts;
+  } rows[] = {
+      {share, 1000, 8, 1},         // not above a share
+      {share + 1, 1000, 8, 2},     // just above: two parts
+      {share * 5, 1000, 8, 5},     // a share each
+      {share * 50, 1000, 8, 8},    // no more than the slots
+      {share * 50, 1000, 1, 1},    // one slot: whole
+      {share * 5, 1000000, 8, 1},  // its set-up would be too large a part of each part
+      {share * 20, 100000, 8, 3},  // set-up 3.3e7 a part: 16 of them in each part leave 3
+      {INT64_MAX / 2, 1, 1 << 20, 4096},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(parts_for(row.cost, row.pieces, share, row.slots), row.parts)
+        << row.cost << " " << row.pieces << " " << row.slots;
+  }
+}
+
+TEST(ParallelPlan, ShareFollowsTheWorkForeseen) {
+  const PlanSettings local{.slots = 10};
+  const PlanSettings sized{.slots = 10, .input_bytes = 1000};
+  const PlanSettings hosts{.slots = 10, .hosts = true};
+  const int64_t least = units_of_seconds(0.015), most = units_of_seconds(0.25);
+  EXPECT_EQ(job_share(local, 0, 0), least);
+  EXPECT_EQ(job_share(local, 40 * least * 3, 0), 3 * least);  // a quarter of a slot's part
+  EXPECT_EQ(job_share(local, INT64_MAX, 0), most);
+  // A tenth of the input read: ten times the work seen is foreseen.
+  EXPECT_EQ(job_share(sized, 4 * least * 3, 100), 3 * least * 10 / 10);
+  EXPECT_EQ(job_share(sized, 40 * least, 100), 10 * least);
+  EXPECT_EQ(job_share(hosts, 0, 0), units_of_seconds(0.1));
+}
+
+// --- The join.
+
+// Job 1: cases 1..2; job 2: case 3 alone; jobs 3..5: case 4 in three parts; job 6: case 5.
+void plan_jobs(JobTable& jobs) {
+  jobs.add({1, 1, 2, 0, 0, 0, 0, {}, 10});
+  jobs.add({2, 3, 1, 0, 0, 0, 0, {}, 10});
+  for (int64_t part = 0; part < 3; ++part) jobs.add({3 + part, 4, 1, part, 3, 0, 0, {}, 10});
+  jobs.add({6, 5, 1, 0, 0, 0, 0, {}, 10});
+}
+
+struct Joined {
+  std::string out;
+  int64_t completed;
+  bool stopped, job_said;
+  std::string why;
+};
+
+Joined join(const std::string& frames, std::size_t piece) {
+  JobTable jobs;
+  plan_jobs(jobs);
+  StringSink out;
+  Join joiner(jobs, out, "1.0-abc");
+  for (std::size_t at = 0; at < frames.size() && joiner.feed(frames.substr(at, piece));
+       at += piece) {
+  }
+  return {out.text, joiner.completed(), joiner.stopped(), joiner.job_said(), joiner.why()};
+}
+
+TEST(ParallelJoin, WritesRightFramesAndStopsAtTheFirstWrongOne) {
+  const std::string good = "37\n10\n= 1 2 x\n5\n= 2 1 x\n";
+  const std::string parts =
+      "-4\n= 3 1 1.0-abc\n4611686014132420000\n= 4 1 1.0-abc\n614\n"
+      "= 5 1 1.0-abc\n";
+  const struct {
+    const char* name;
+    std::string frames;
+    std::string out;
+    int64_t completed;
+    bool stopped, job_said;
+    std::string why;
+  } rows[] = {
+      {"all", good + parts + "1\n= 6 1 x\n", "37\n10\n5\n4611686014132420610\n1\n", 6, false, false,
+       ""},
+      {"a frame not yet closed", good + "-4\n", "37\n10\n5\n", 2, false, false, ""},
+      {"a job's own error", good + "! freecells-job: out of memory\n", "37\n10\n5\n", 2, true, true,
+       "freecells-job: out of memory"},
+      {"a job cut short", "37\n= 2 1 x\n", "", 0, true, false, "its answers did not arrive"},
+      {"too few answers", "37\n= 1 1 x\n", "", 0, true, false, "it gave 1 lines where 2 were due"},
+      {"too many", "37\n10\n11\n= 1 3 x\n", "", 0, true, false, "it gave 3 lines where 2 were due"},
+      {"count and lines disagree", "37\n10\n= 1 3 x\n", "", 0, true, false,
+       "its frame holds 2 lines but counts 3"},
+      {"not an answer", "37\nssh: lost\n", "", 0, true, false, "its output is not a job's answers"},
+      {"a bad frame end", "37\n10\n= 1 2\n", "", 0, true, false,
+       "its output is not a job's answers"},
+      {"a part from another release", good + "-4\n= 3 1 1.0-def\n", "37\n10\n5\n", 2, true, true,
+       "its part was dealt by another release (fingerprint 1.0-def, here 1.0-abc): parts add up "
+       "only when every host runs the same release"},
+      {"a part that is no number", good + "4x\n= 3 1 1.0-abc\n", "37\n10\n5\n", 2, true, false,
+       "its output is not a part's value"},
+      {"a job not planned", good + parts + "1\n= 6 1 x\n2\n", "37\n10\n5\n4611686014132420610\n1\n",
+       6, true, false, "GNU parallel passed on answers of a job that was not planned"},
+  };
+  for (const auto& row : rows) {
+    for (const std::size_t piece : {row.frames.size(), std::size_t{1}, std::size_t{5}}) {
+      const Joined got = join(row.frames, std::max<std::size_t>(piece, 1));
+      EXPECT_EQ(got.out, row.out) << row.name << " " << piece;
+      EXPECT_EQ(got.completed, row.completed) << row.name;
+      EXPECT_EQ(got.stopped, row.stopped) << row.name;
+      EXPECT_EQ(got.job_said, row.job_said) << row.name;
+      EXPECT_EQ(got.why, row.why) << row.name;
+    }
+  }
+}
+
+TEST(ParallelJoin, NamesAJobsCases) {
+  EXPECT_EQ(describe_job({1, 4, 3, 0, 0, 0, 0, {}, 0}), "cases 4..6");
+  EXPECT_EQ(describe_job({1, 4, 1, 0, 0, 0, 0, {}, 0}), "case 4");
+  EXPECT_EQ(describe_job({1, 4, 1, 2, 7, 0, 0, {}, 0}), "case 4, part 3 of 7");
+}
+
+// --- The options.
+
+TEST(ParallelOptions, ReadsEachFormAndRefusesMisuse) {
+  const struct {
+    std::vector<std::string_view> arguments;
+    bool ok;
+    std::string summary;  // jobs/logins/file/retries/bar/spread, or the error's start
+  } rows[] = {
+      {{}, true, "-//-/-/0/0"},
+      {{"-j", "4", "cases.txt"}, true, "4//cases.txt/-/0/0"},
+      {{"-j4", "--bar"}, true, "4//-/-/1/0"},
+      {{"--jobs=3", "--spread", "-"}, true, "3//-/-/0/1"},
+      {{"-S", "2/host1,host2", "-Shost3", "--retries", "2"}, true, "-/2/host1,host2 host3/-/2/0/0"},
+      {{"--", "-j"}, true, "-//-j/-/0/0"},
+      {{"a b;$(rm x)"}, true, "-//a b;$(rm x)/-/0/0"},
+      {{"-j", "0"}, false, "-j 0: the job slots"},
+      {{"-j", "+-1"}, false, "-j +-1: the job slots"},
+      {{"-j"}, false, "option -j needs a value"},
+      {{"--retries", "x"}, false, "--retries x: the tries"},
+      {{"--slf"}, false, "option --slf needs a value"},
+      {{"-x"}, false, "unknown option -x"},
+      {{"--bar=1"}, false, "unknown option --bar=1"},
+      {{"a", "b"}, false, "one FILE at most"},
+  };
+  for (const auto& row : rows) {
+    std::string error;
+    const std::optional<ParallelOptions> options = read_options(row.arguments, error);
+    ASSERT_EQ(options.has_value(), row.ok) << row.summary << " " << error;
+    if (!options) {
+      EXPECT_EQ(error.rfind(row.summary, 0), 0u) << error;
+      continue;
+    }
+    std::string logins;
+    for (const std::string& login : options->logins) logins += (logins.empty() ? "" : " ") + login;
+    const std::string summary =
+        (options->jobs ? std::to_string(*options->jobs) : "-") + "/" + logins + "/" +
+        (options->file.empty() ? "-" : options->file) +
+        (options->retries ? "/" + std::to_string(*options->retries) : "/-") + "/" +
+        std::to_string(options->bar) + "/" + std::to_string(options->spread);
+    EXPECT_EQ(summary, row.summary);
+  }
+}
+
+// --- The job program.
+
+TEST(FreecellsJob, FramesItsAnswers) {
+  const TempFile stream("3 3 1 2 2\n8 8 1 1 1\n3 3 0\n0 0 0\n");
+  const TempFile one_case("2147483647 2147483647 1 5 5\n0 0 0\n");
+  const TempFile bad("3 3 1 2 2\n4 4 x\n");
+  const std::string print = deal_fingerprint_text();
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } rows[] = {
+      {{"7", "1", stream.path}, 0, "1\n37\n10\n= 7 3 " + print + "\n", ""},
+      // The second and third cases' bytes alone, numbered as the stream numbers them.
+      {{"--bytes", "10+16", "8", "2", stream.path}, 0, "37\n10\n= 8 2 " + print + "\n", ""},
+      {{"9", "4", one_case.path, "0", "1"}, 0, "4611686005542486025\n= 9 1 " + print + "\n", ""},
+      {{"9", "4", one_case.path, "1", "3"}, 0, "0\n= 9 1 " + print + "\n", ""},
+      {{"5", "11", bad.path},
+       1,
+       "1\n! freecells-job: " + bad.path +
+           ":2:5: case 12: expected header K, found 'x' (byte 14)\n",
+       ""},
+      {{"5", "11", stream.path, "0", "1"},
+       1,
+       "! freecells-job: case 12: a second case; freecells-part counts one case, followed by 0 0 "
+       "0 or by the end of input\n",
+       ""},
+      {{"5", "1", "/nonexistent/job"},
+       1,
+       "! freecells-job: cannot open /nonexistent/job: No such file or directory\n",
+       ""},
+      {{"5", "0", stream.path}, 2, "", "usage"},
+      {{"5", "1", stream.path, "3", "3"}, 2, "", "usage"},
+      {{"--bytes", "+1+2", "5", "1", stream.path}, 2, "", "usage"},
+      {{"5", "1"}, 2, "", "usage"},
+  };
+  for (const auto& row : rows) {
+    const ProgramRun run = run_program(FREECELLS_JOB_BINARY, "", {.arguments = row.arguments});
+    EXPECT_EQ(run.status, row.status) << row.arguments[0];
+    EXPECT_EQ(run.out, row.out) << row.arguments[0];
+    if (row.err == "usage") {
+      EXPECT_EQ(run.err.rfind("freecells-job: usage: freecells-job", 0), 0u) << run.err;
+    } else {
+      EXPECT_EQ(run.err, row.err);
+    }
+  }
+}
+
+// --- The whole command.
+
+// A directory of its own as $TMPDIR, which every run must leave empty.
+class ParallelRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tmp_ = std::filesystem::temp_directory_path() / ("parallel_run_" + std::to_string(getpid()));
+    std::filesystem::create_directories(tmp_);
+    saved_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", tmp_.c_str(), 1);
+  }
+  void TearDown() override {
+    EXPECT_TRUE(std::filesystem::is_empty(tmp_)) << "a run left files in " << tmp_;
+    std::filesystem::remove_all(tmp_);
+    if (saved_.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", saved_.c_str(), 1);
+  }
+  std::filesystem::path tmp_;
+  std::string saved_;
+};
+
+// Streams too small for GNU parallel are counted in the command's own process: every row of the
+// case-stream table, from standard input and from a file that the error line names.
+TEST_F(ParallelRun, CountsSmallStreamsAsFreecellsDoes) {
+  for (const ExpectedRun& row : case_stream_rows()) {
+    std::string err = row.err;
+    if (!err.empty()) err.replace(0, 9, "freecells-parallel");
+    const ProgramRun piped = run_program(FREECELLS_PARALLEL_BINARY, row.input);
+    expect_run(piped, {row.name, row.input, row.out, row.status, err});
+    const TempFile file(row.input);
+    const ProgramRun named =
+        run_program(FREECELLS_PARALLEL_BINARY, "", {.arguments = {"-j", "3", file.path}});
+    if (!err.empty()) err.replace(err.find("stdin"), 5, file.path);
+    expect_run(named, {row.name, row.input, row.out, row.status, err});
+  }
+}
+
+TEST_F(ParallelRun, MisuseEndsWithOneLine) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-j", "0"}, {"--frobnicate"}, {"a", "b"}}) {
+    const ProgramRun run =
+        run_program(FREECELLS_PARALLEL_BINARY, "0 0 0", {.arguments = arguments});
+    EXPECT_EQ(run.status, 2) << arguments[0];
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.find("freecells-parallel: "), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+  const ProgramRun missing =
+      run_program(FREECELLS_PARALLEL_BINARY, "", {.arguments = {"/nonexistent/cases"}});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err,
+            "freecells-parallel: cannot open /nonexistent/cases: No such file or directory\n");
+}
+
+bool gnu_parallel_installed() { return std::system("parallel --version >/dev/null 2>&1") == 0; }
+
+// Through GNU parallel (where it is installed), with the product's job program on PATH: a mixed
+// stream, its dear case in parts, from a file and from a pipe.
+TEST_F(ParallelRun, SpreadThroughGnuParallel) {
+  if (!gnu_parallel_installed()) GTEST_SKIP() << "GNU parallel is not installed";
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (std::string(FREECELLS_PRODUCT_DIR) + ":" + path).c_str(), 1);
+  std::mt19937 rng(40);
+  std::string input;
+  for (int i = 0; i < 200; ++i) input += random_case(rng, 8, 8, 3);
+  input += random_case(rng, 2147483647, 2147483647, 6000);
+  for (int i = 0; i < 30; ++i) input += random_case(rng, 100000, 100000, 300);
+  input += "0 0 0\n";
+  std::string lines;
+  freecells_on(input, lines);
+  const TempFile file(input);
+  for (const bool piped : {false, true}) {
+    std::vector<std::string> arguments{"--spread", "-j", "3"};
+    if (!piped) arguments.push_back(file.path);
+    const ProgramRun run = run_program(FREECELLS_PARALLEL_BINARY, piped ? input : "",
+                                       {.arguments = arguments, .wall_seconds = 120});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, lines);
+    EXPECT_EQ(run.err, "");
+  }
+  setenv("PATH", path.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace freecells::testing
