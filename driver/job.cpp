@@ -46,6 +46,9 @@ bool read_arguments(std::span<const std::string_view> arguments, JobArguments& j
     if (!read_range(arguments[1], job)) return false;
     arguments = arguments.subspan(2);
   }
+  // Empty arguments at the end stand for none (an engine's columns past a line's end).
+  while (!arguments.empty() && arguments.back().empty())
+    arguments = arguments.first(arguments.size() - 1);
   if (arguments.size() != 3 && arguments.size() != 5) return false;
   const auto number = [](std::string_view text, int64_t& value, int64_t least) {
     return read_integer_argument(text, value) == ArgumentRead::ok && value >= least;

@@ -1,203 +1,266 @@
 #!/bin/bash
-# The README's command lines past one process, run as documented with GNU parallel: a stream
-# over this machine's cores and over hosts by ssh, and one case's parts over both, each
-# compared byte for byte with what freecells gives alone. The hosts are an sshd of this run's
-# own on 127.0.0.1 (its own config, port and keys, stopped on exit), reached under two
-# sshlogins that differ in text, as a user made for the run who cannot read the files the
-# command lines start from: a line that forgot to send its data fails there as on a real host.
-# Then the faults: bad input in the middle of a stream, a job that dies, misuse of the part
-# program.
+# shellcheck disable=SC2015  # "A && B || fail": fail ends the run, so it is meant
+# freecells-parallel as a user runs it, on the installed package: over this machine's cores and
+# over two hosts by ssh, each answer stream compared byte for byte with what freecells gives
+# alone, from a file and from a pipe; then every fault it must survive: a job killed, a host
+# gone mid-run (with and without --retries), bad input in the middle, an interrupt, a part
+# dealt by another release, and file names that a shell would take apart. Last, the
+# building block freecells-part, as its man page gives its command line.
 #
-# Needs root, GNU parallel, bc, ssh and sshd, and the installed package (its programs run on
-# the hosts). Usage: tests/parallel_lines.sh SHAPE_STREAM_PROGRAM SOURCE_DIR
+# The hosts are two sshds of this run's own on 127.0.0.1 (their own config, ports and keys,
+# stopped on exit), each as a user made for the run who cannot read the files the runs start
+# from: a job that was not sent its data fails there as on a real host. The client shares one
+# connection a host (ControlMaster), as freecells-parallel(1) advises.
+#
+# Needs root, GNU parallel, rsync, bc, ssh and sshd, and the installed package (its programs
+# run on the hosts). Usage: tests/parallel_lines.sh SHAPE_STREAM_PROGRAM SOURCE_DIR
 set -euo pipefail
 shape_stream=$1
 source_dir=$2
-port=42022
-user=freecells-ci
+ports=(42022 42023)
+users=(freecells-ci freecells-ci2)
 
-work=$(mktemp -d)  # root's alone (mode 700): the hosts' user cannot read it
-sshd_pid=
+work=$(mktemp -d) # root's alone (mode 700): the hosts' users cannot read it
+sshd_pids=()
 cleanup() {
-  [ -n "$sshd_pid" ] && kill "$sshd_pid" 2>/dev/null
+  for pid in "${sshd_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for user in "${users[@]}"; do pkill -KILL -u "$user" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
+fail() {
+  echo "parallel_lines: $*" >&2
+  exit 1
+}
 
-# --- The hosts: an sshd on 127.0.0.1 only, with keys made for this run.
-id "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
-usermod --password '*' "$user"  # no password, but not locked: sshd takes its key alone
-home=$(getent passwd "$user" | cut -d: -f6)
+# --- The hosts: an sshd a host on 127.0.0.1 only, with keys made for this run.
 ssh-keygen -q -t ed25519 -N '' -f "$work/host_key"
 ssh-keygen -q -t ed25519 -N '' -f "$work/client_key"
-install -d -m 700 -o "$user" "$home/.ssh"
-install -m 600 -o "$user" "$work/client_key.pub" "$home/.ssh/authorized_keys"
 mkdir -p /run/sshd
-cat >"$work/sshd_config" <<EOF
+: >"$work/known_hosts"
+: >"$work/ssh_config"
+for i in 0 1; do
+  user=${users[$i]} port=${ports[$i]}
+  id "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
+  usermod --password '*' "$user" # no password, but not locked: sshd takes its key alone
+  home=$(getent passwd "$user" | cut -d: -f6)
+  rm -rf "$home"/freecells-parallel.* # left by an earlier run that was stopped
+  install -d -m 700 -o "$user" "$home/.ssh"
+  install -m 600 -o "$user" "$work/client_key.pub" "$home/.ssh/authorized_keys"
+  cat >"$work/sshd_config$i" <<EOF
 ListenAddress 127.0.0.1
 Port $port
 HostKey $work/host_key
-PidFile $work/sshd.pid
+PidFile $work/sshd$i.pid
 AllowUsers $user
 PasswordAuthentication no
 KbdInteractiveAuthentication no
 PermitRootLogin no
 UsePAM no
+MaxStartups 100
+MaxSessions 100
 EOF
-/usr/sbin/sshd -f "$work/sshd_config" -E "$work/sshd.log"
-for _ in $(seq 50); do [ -s "$work/sshd.pid" ] && break; sleep 0.1; done
-sshd_pid=$(cat "$work/sshd.pid")
-{
-  echo "[127.0.0.1]:$port $(cut -d' ' -f1-2 "$work/host_key.pub")"
-  echo "[localhost]:$port $(cut -d' ' -f1-2 "$work/host_key.pub")"
-} >"$work/known_hosts"
-cat >"$work/ssh_config" <<EOF
-Host *
+  /usr/sbin/sshd -f "$work/sshd_config$i" -E "$work/sshd$i.log"
+  for _ in $(seq 50); do [ -s "$work/sshd$i.pid" ] && break; sleep 0.1; done
+  sshd_pids+=("$(cat "$work/sshd$i.pid")")
+  echo "[127.0.0.1]:$port $(cut -d' ' -f1-2 "$work/host_key.pub")" >>"$work/known_hosts"
+  cat >>"$work/ssh_config" <<EOF
+Host host$i
+  HostName 127.0.0.1
   Port $port
   User $user
   IdentityFile $work/client_key
   UserKnownHostsFile $work/known_hosts
   StrictHostKeyChecking yes
   BatchMode yes
+  ControlMaster auto
+  ControlPath $work/cm-%C
+  ControlPersist 30
 EOF
-# Two sshlogins whose text differs (GNU parallel merges identical ones), one job slot each.
-cat >"$work/hosts" <<EOF
-1/ssh -F $work/ssh_config 127.0.0.1
-1/ssh -F $work/ssh_config localhost
-EOF
-ssh -F "$work/ssh_config" 127.0.0.1 true || { cat "$work/sshd.log" >&2; exit 1; }
-# The hosts' user cannot read where the command lines start from.
-if ssh -F "$work/ssh_config" localhost "cat '$source_dir/examples/cases.txt' $work/hosts" \
-  >/dev/null 2>&1; then
-  echo "the hosts' user can read $work: the test would not catch unsent data" >&2
-  exit 1
-fi
+done
+for i in 0 1; do
+  ssh -F "$work/ssh_config" "host$i" true || { cat "$work/sshd$i.log" >&2; exit 1; }
+  # The hosts' users cannot read where the runs start from.
+  if ssh -F "$work/ssh_config" "host$i" "cat '$source_dir/examples/cases.txt' $work/known_hosts" \
+    >/dev/null 2>&1; then
+    fail "the hosts' user can read $work: the test would not catch unsent data"
+  fi
+done
+hosts=(-S "2/ssh -F $work/ssh_config host0" -S "2/ssh -F $work/ssh_config host1")
 
-# --- The command lines, as the README gives them; $1 is empty or --slf FILE.
-stream_over() {  # stream_over [--slf FILE] < cases > answers
-  (
-    freecells-records >"$work/records.txt"
-    status=$?
-    parallel "$@" --pipepart -a "$work/records.txt" --block -20 -k --bar \
-      '{ cat; echo 0 0 0; } | freecells' 2>"$work/bar" || exit
-    exit $status
-  )
-}
-parts_over() {  # parts_over N [--slf FILE] < case > sum
-  local n=$1
-  shift
-  cat >"$work/case.txt"
-  (
-    set -o pipefail
-    parts=$(parallel "$@" --pipepart -a "$work/case.txt" --tee -k \
-      "freecells-part {} $n" ::: $(seq 0 $((n - 1)))) &&
-      echo "$parts" | paste -sd+ | bc
-  )
-}
-
-# --- The inputs: the example, the 16 shapes, every shape of the shape table, and one case of
-# 3*10^4 pieces on the largest board.
+# --- The inputs: the example, the 16 shapes, every shape of the shape table, and a mixed stream
+# of light, heavy and dear cases (the dear ones dealt into parts).
 cp "$source_dir/examples/cases.txt" "$work/example.txt"
 sh "$source_dir/tests/sixteen_shapes.sh" >"$work/sixteen.txt"
 "$shape_stream" >"$work/table.txt"
 awk 'BEGIN {
-  srand(26)
-  print "2147483647 2147483647 30000"
-  for (j = 0; j < 30000; j++) printf "%d %d\n", 1 + int(rand() * 2147483647), 1 + int(rand() * 2147483647)
+  srand(39)
+  for (c = 0; c < 1200; c++) {
+    if (c % 300 == 150) { w = 2147483647; h = 2147483647; k = 30000 }
+    else if (c % 10 == 0) { w = 1000000; h = 1000000; k = 2000 }
+    else { w = 8; h = 8; k = 1 + c % 8 }
+    print w, h, k
+    for (j = 0; j < k; j++) printf "%d %d\n", 1 + int(rand() * w), 1 + int(rand() * h)
+  }
   print "0 0 0"
-}' >"$work/largest.txt"
+}' >"$work/mixed.txt"
+
+export TMPDIR=$work/tmp # every run must leave it empty
+mkdir "$TMPDIR"
+left_nothing() {
+  if [ -n "$(ls -A "$TMPDIR")" ]; then fail "$1 left files in \$TMPDIR: $(ls -A "$TMPDIR")"; fi
+}
 
 checked=0
-for input in example sixteen table; do
+for input in example sixteen table mixed; do
   freecells <"$work/$input.txt" >"$work/expected"
   for where in cores hosts; do
-    args=()
-    [ $where = hosts ] && args=(--slf "$work/hosts")
-    stream_over "${args[@]}" <"$work/$input.txt" >"$work/got"
-    if ! cmp -s "$work/expected" "$work/got"; then
-      echo "the stream over $where differs from freecells on $input" >&2
-      exit 1
-    fi
-    checked=$((checked + 1))
+    args=(--spread -j 4)
+    [ $where = hosts ] && args=(--spread "${hosts[@]}")
+    freecells-parallel "${args[@]}" "$work/$input.txt" >"$work/got"
+    cmp -s "$work/expected" "$work/got" || fail "$input from a file over $where differs"
+    freecells-parallel "${args[@]}" <"$work/$input.txt" | cmp -s "$work/expected" - ||
+      fail "$input from a pipe over $where differs"
+    left_nothing "$input over $where"
+    checked=$((checked + 2))
   done
 done
+# Without --spread a small stream is counted in one process, and GNU parallel never starts.
+freecells-parallel --joblog "$work/joblog" "$work/example.txt" | cmp -s - "$source_dir/examples/cases.expected"
+[ ! -e "$work/joblog" ] || fail "the example went through GNU parallel"
+grep -Eq 'freecells-job .* [0-9]+ [0-9]+$' <(freecells-parallel --spread -j 4 --joblog "$work/joblog" \
+  "$work/mixed.txt" >/dev/null && cat "$work/joblog") || fail "the mixed stream's dear cases were not dealt"
+
+# --- File names a shell would take apart: each runs nothing and is read as named.
+# shellcheck disable=SC2016  # the names hold $(...) as text
+for name in 'with space.txt' "it's \"quoted\".txt" 'a;touch pwned;.txt' '$(touch pwned).txt' '-j.txt'; do
+  cp "$work/example.txt" "$work/$name"
+  for where in cores hosts; do
+    args=(--spread -j 2)
+    [ $where = hosts ] && args=(--spread "${hosts[@]}")
+    (cd "$work" && freecells-parallel "${args[@]}" -- "$name") | cmp -s - "$source_dir/examples/cases.expected" ||
+      fail "the file '$name' over $where"
+  done
+done
+for i in 0 1; do
+  home=$(getent passwd "${users[$i]}" | cut -d: -f6)
+  [ ! -e "$work/pwned" ] && [ ! -e "$home/pwned" ] && [ ! -e "$TMPDIR/pwned" ] || fail "a file name ran a command"
+  # The hosts keep no job file once the runs are over.
+  if find "$home" -name 'freecells-parallel.*' | grep -q .; then fail "host$i kept job files"; fi
+done
+left_nothing "the file names"
+
+# --- Faults. Each leaves a correct prefix of freecells' output, status 1 and one line on
+# standard error naming the job, or with --retries the whole output.
+freecells <"$work/mixed.txt" >"$work/expected"
+is_prefix() { # is_prefix GOT: GOT is the start of the expected output
+  [ "$(head -c "$(stat -c %s "$1")" "$work/expected" | cmp - "$1" && echo same)" = same ]
+}
+# Runs freecells-parallel on the mixed stream with the arguments given, and once one of its
+# jobs runs (as user $who, or root), does $fault to it.
+run_with_fault() { # run_with_fault WHO FAULT ARGS...
+  local who=$1 fault=$2
+  shift 2
+  freecells-parallel "$@" "$work/mixed.txt" >"$work/got" 2>"$work/err" &
+  local run=$!
+  local pid=
+  for _ in $(seq 500); do
+    pid=$(pgrep -u "$who" -f '^freecells-job ' | head -1 || true)
+    [ -n "$pid" ] && break
+    sleep 0.01
+  done
+  [ -n "$pid" ] || fail "no job of $who ran"
+  $fault "$pid"
+  status=0
+  wait "$run" || status=$?
+}
+kill_job() { kill -KILL "$1"; }
+host_gone() { # the second host: its sshd, and every process of its user
+  kill -KILL "${sshd_pids[1]}"
+  pkill -KILL -u "${users[1]}" || true
+}
+restart_host() {
+  /usr/sbin/sshd -f "$work/sshd_config1" -E "$work/sshd1.log"
+  sleep 0.3
+  sshd_pids[1]=$(cat "$work/sshd1.pid")
+}
+expect_failure() { # expect_failure WHAT PATTERN
+  [ "$status" = 1 ] || fail "$1: status $status"
+  is_prefix "$work/got" || fail "$1: the output is not a prefix of freecells'"
+  [ "$(wc -l <"$work/err")" = 1 ] && grep -q "$2" "$work/err" || fail "$1: $(cat "$work/err")"
+}
+expect_whole() { # expect_whole WHAT
+  [ "$status" = 0 ] && cmp -s "$work/expected" "$work/got" || fail "$1: status $status, $(cat "$work/err")"
+}
+
+run_with_fault root kill_job --spread -j 4
+expect_failure "a killed job" '^freecells-parallel: job [0-9]* (case.*) on this machine failed: it was killed by signal 9$'
+run_with_fault root kill_job --spread -j 4 --retries 2
+expect_whole "a killed job, retried"
+run_with_fault "${users[1]}" host_gone --spread "${hosts[@]}"
+expect_failure "a host gone" "^freecells-parallel: job [0-9]* (case.*) on .*host1 failed"
+restart_host
+run_with_fault "${users[1]}" host_gone --spread "${hosts[@]}" --retries 3
+expect_whole "a host gone, retried"
+restart_host
+left_nothing "the faults"
+
+# Bad input in the middle: every case before it answered, freecells' error line under this
+# program's name, naming the file.
+{ head -c 3000000 "$work/mixed.txt"; printf ' x\n'; } >"$work/bad.txt"
+status=0
+freecells <"$work/bad.txt" >"$work/expected.bad" 2>"$work/expected.err" || status=$?
+[ $status = 1 ]
+for where in cores hosts; do
+  args=(--spread -j 4)
+  [ $where = hosts ] && args=(--spread "${hosts[@]}")
+  status=0
+  freecells-parallel "${args[@]}" "$work/bad.txt" >"$work/got" 2>"$work/err" || status=$?
+  [ $status = 1 ] && cmp -s "$work/expected.bad" "$work/got" &&
+    [ "$(cat "$work/err")" = "$(sed "s|^freecells: stdin:|freecells-parallel: $work/bad.txt:|" "$work/expected.err")" ] ||
+    fail "bad input over $where: status $status, $(cat "$work/err")"
+done
+
+# An interrupt: the jobs stop, and nothing is left behind.
+for signal in INT TERM; do
+  freecells-parallel --spread -j 4 "$work/mixed.txt" >/dev/null 2>"$work/err" &
+  run=$!
+  for _ in $(seq 500); do pgrep -f '^freecells-job ' >/dev/null && break; sleep 0.01; done
+  kill -$signal $run
+  status=0
+  wait $run || status=$?
+  [ $status -gt 128 ] || fail "interrupted by $signal: status $status"
+  sleep 0.5
+  if pgrep -f '^freecells-job ' >/dev/null; then fail "jobs outlived an interrupt by $signal"; fi
+  left_nothing "an interrupt by $signal"
+done
+
+# A part dealt by another release: a job program that gives its parts another fingerprint.
+mkdir "$work/other"
+cat >"$work/other/freecells-job" <<'EOF'
+#!/bin/sh
+/usr/bin/freecells-job "$@" | sed 's/^= \([0-9]* [0-9]*\) .*/= \1 0.9-0123456789abcdef/'
+EOF
+chmod +x "$work/other/freecells-job"
+status=0
+PATH="$work/other:$PATH" freecells-parallel --spread -j 4 "$work/mixed.txt" >"$work/got" 2>"$work/err" || status=$?
+expect_failure "a part of another release" "on this machine failed: its part was dealt by another release (fingerprint 0.9-0123456789abcdef, here"
+
+# --- The building block, as freecells-part(1) gives it: one case in 7 parts and their sum.
+awk 'BEGIN { srand(26); print "2147483647 2147483647 30000"
+  for (j = 0; j < 30000; j++) printf "%d %d\n", 1 + int(rand() * 2147483647), 1 + int(rand() * 2147483647)
+  print "0 0 0" }' >"$work/largest.txt"
 freecells <"$work/largest.txt" >"$work/expected"
 for where in cores hosts; do
   args=()
-  [ $where = hosts ] && args=(--slf "$work/hosts")
-  for n in 1 2 3 7; do
-    parts_over "$n" "${args[@]}" <"$work/largest.txt" >"$work/got"
-    if ! cmp -s "$work/expected" "$work/got"; then
-      echo "$n parts over $where sum to $(cat "$work/got"), not $(cat "$work/expected")" >&2
-      exit 1
-    fi
-    checked=$((checked + 1))
-  done
+  [ $where = hosts ] && args=("${hosts[@]}")
+  parts=$(parallel "${args[@]}" --pipepart -a "$work/largest.txt" --tee -k 'freecells-part {} 7' ::: $(seq 0 6))
+  [ "$(echo "$parts" | paste -sd+ | bc)" = "$(cat "$work/expected")" ] || fail "7 parts over $where"
+  checked=$((checked + 1))
 done
 
-# --- Faults. Bad input in the middle of a stream: the error line of the records program
-# (freecells' own under its name), status 1, and every case before it answered, in order.
-printf '3 3 1 2 2\n8 8 1 1 1\n4 4 x 1 0 0 0\n' >"$work/bad.txt"
-status=0
-freecells <"$work/bad.txt" >"$work/expected" 2>"$work/expected.err" || status=$?
-[ $status = 1 ]
-for where in cores hosts; do
-  args=()
-  [ $where = hosts ] && args=(--slf "$work/hosts")
-  status=0
-  stream_over "${args[@]}" <"$work/bad.txt" >"$work/got" 2>"$work/got.err" || status=$?
-  if [ $status != 1 ] || ! cmp -s "$work/expected" "$work/got" ||
-    [ "$(cat "$work/got.err")" != "$(sed 's/^freecells:/freecells-records:/' "$work/expected.err")" ]; then
-    echo "bad input over $where: status $status, stderr: $(cat "$work/got.err")" >&2
-    exit 1
-  fi
-done
-# A job that dies: the first of the jobs' programs to start is killed; the command line fails,
-# and the parts print no sum.
-mkdir "$work/dying"
-for program in freecells freecells-part; do
-  cat >"$work/dying/$program" <<EOF
-#!/bin/sh
-rm "$work/dying/once" 2>/dev/null && kill -KILL \$\$
-exec /usr/bin/$program "\$@"
-EOF
-  chmod +x "$work/dying/$program"
-done
-touch "$work/dying/once"
-if PATH="$work/dying:$PATH" stream_over <"$work/sixteen.txt" >/dev/null 2>&1; then
-  echo "a stream whose job was killed ended with status 0" >&2
-  exit 1
-fi
-touch "$work/dying/once"
-status=0
-PATH="$work/dying:$PATH" parts_over 3 <"$work/largest.txt" >"$work/got" 2>/dev/null || status=$?
-if [ $status = 0 ] || [ -s "$work/got" ]; then
-  echo "parts whose job was killed: status $status, output $(cat "$work/got")" >&2
-  exit 1
-fi
-# The part program's misuse: status 2 and one line.
-for args in "3 3" "0 0" "-1 2" "x 1"; do
-  status=0
-  # shellcheck disable=SC2086
-  freecells-part $args <"$work/example.txt" >/dev/null 2>"$work/err" || status=$?
-  [ $status = 2 ] && [ "$(wc -l <"$work/err")" = 1 ] || {
-    echo "freecells-part $args: status $status" >&2
-    exit 1
-  }
-done
-status=0
-freecells-part 0 1 <"$work/example.txt" >/dev/null 2>&1 || status=$?
-[ $status = 2 ]  # more than one case
-
-logins=$(grep -c "Accepted publickey for $user" "$work/sshd.log" || true)
-if [ "$logins" -lt 10 ]; then
-  echo "the hosts took only $logins logins: did the jobs go over ssh?" >&2
-  exit 1
-fi
-kill "$sshd_pid"
-sshd_pid=
-if ss -ltn | grep -q ':22 '; then
-  echo "an sshd is listening on port 22" >&2
-  exit 1
-fi
-echo "parallel_lines: $checked command lines the same as freecells alone ($logins logins to the hosts); faults reported"
+logins=$(cat "$work"/sshd*.log | grep -c "Accepted publickey for" || true)
+for pid in "${sshd_pids[@]}"; do kill "$pid"; done
+sshd_pids=()
+if ss -ltn | grep -q ':22 '; then fail "an sshd is listening on port 22"; fi
+echo "parallel_lines: $checked runs the same as freecells alone ($logins logins to the hosts); every fault reported"

@@ -136,7 +136,7 @@ class Planner {
         if (!copied(job)) return false;
         first = job.file;
       } else if (!first.empty()) {
-        job.file = std::to_string(job.number);
+        job.file = settings_.copy_prefix + std::to_string(job.number);
         const std::string path = settings_.directory + "/" + job.file;
         if (link((settings_.directory + "/" + first).c_str(), path.c_str()) != 0) {
           return written(errno);
@@ -151,7 +151,7 @@ class Planner {
   // The job's bytes and the terminator in a file of its own, where the plan copies.
   bool copied(PlannedJob& job) {
     if (settings_.directory.empty()) return true;
-    job.file = std::to_string(job.number);
+    job.file = settings_.copy_prefix + std::to_string(job.number);
     const std::string path = settings_.directory + "/" + job.file;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return written(errno);

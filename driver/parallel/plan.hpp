@@ -61,9 +61,10 @@ struct PlanSettings {
   // copied from.
   int source = -1;
   uint64_t base = 0;
-  // Where each job's bytes are copied into a file of its own (mode 600), named by the job's
-  // number; empty for none.
+  // Where each job's bytes are copied into a file of its own (mode 600), named `copy_prefix`
+  // and the job's number; empty for none.
   std::string directory = {};
+  std::string copy_prefix = {};
 };
 
 // Seconds of work as the cost model's units, about: 0.3 ns a unit (bench/calibrate).

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -143,8 +144,8 @@ class ParallelProcess {
     const std::string errors = directory.path() + "/parallel.stderr";
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // Job files are named relative to the directory's parent, as they are on the hosts.
-    posix_spawn_file_actions_addchdir_np(&actions, directory.parent().c_str());
+    // Job files are named relative to the run's directory.
+    posix_spawn_file_actions_addchdir_np(&actions, directory.path().c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(
@@ -203,7 +204,7 @@ class ParallelProcess {
   int to_ = -1, from_ = -1;
 };
 
-// Parallel runs in the directory's parent: a relative name the caller gave is made absolute.
+// Parallel runs in the run's directory: a relative name the caller gave is made absolute.
 std::string absolute(const std::string& path) {
   if (path.empty() || path[0] == '/') return path;
   char here[4096];
@@ -224,9 +225,15 @@ std::vector<std::string> parallel_arguments(const ParallelOptions& options,
   for (const std::string& login : options.logins) a.insert(a.end(), {"-S", login});
   if (!options.login_file.empty()) a.insert(a.end(), {"--slf", absolute(options.login_file)});
   if (options.retries) a.insert(a.end(), {"--retries", std::to_string(*options.retries)});
-  // Each job's file goes to its host before the job, and is removed there after it.
-  if (options.hosts()) a.insert(a.end(), {"--transferfile", "{3}", "--cleanup"});
-  a.emplace_back("freecells-job");
+  if (!options.hosts()) {
+    a.emplace_back("freecells-job");
+    return a;
+  }
+  // Each job's copy goes to its host before the job, into the login directory under the name
+  // after "/./", and is removed there after it. Columns past the line's end are empty
+  // arguments, which freecells-job ignores.
+  a.insert(a.end(), {"--transferfile", "{1}", "--cleanup", "freecells-job", "{2}", "{3}",
+                     "{=1 s:.*/\\./:: =}", "{4}", "{5}"});
   return a;
 }
 
@@ -235,19 +242,20 @@ std::vector<std::string> parallel_arguments(const ParallelOptions& options,
 // written as the plan reads it.
 constexpr std::string_view kInputName = "input";
 
-// A job as parallel's input line: freecells-job's arguments, tab-separated. A job on this
-// machine reads its bytes from the input; one on a host, the copy of them sent there. Names
-// are relative to the run's directory's parent, where parallel runs.
-std::string job_line(const PlannedJob& job, const RunDirectory& directory, uint64_t base) {
-  std::string line;
-  if (job.file.empty()) {
-    line =
-        "--bytes\t" + std::to_string(base + job.offset) + "+" + std::to_string(job.length) + "\t";
+// A job as parallel's input line, tab-separated. A job on this machine reads its bytes from the
+// input: the line is freecells-job's arguments. One on a host reads the copy of its bytes sent
+// there: the line is the copy's path, as --transferfile takes it (after "/./", the name it
+// gets on the host), then JOB FIRST [I N]. Parallel runs in the run's directory.
+std::string job_line(const PlannedJob& job) {
+  const std::string parts =
+      job.parts > 0 ? "\t" + std::to_string(job.part) + "\t" + std::to_string(job.parts) : "";
+  if (!job.file.empty()) {
+    return "././" + job.file + "\t" + std::to_string(job.number) + "\t" +
+           std::to_string(job.first_case) + parts + "\n";
   }
-  line += std::to_string(job.number) + "\t" + std::to_string(job.first_case) + "\t" +
-          directory.name() + "/" + (job.file.empty() ? std::string(kInputName) : job.file);
-  if (job.parts > 0) line += "\t" + std::to_string(job.part) + "\t" + std::to_string(job.parts);
-  return line + "\n";
+  return "--bytes\t" + std::to_string(job.offset) + "+" + std::to_string(job.length) + "\t" +
+         std::to_string(job.number) + "\t" + std::to_string(job.first_case) + "\t" +
+         std::string(kInputName) + parts + "\n";
 }
 
 // What the joblog says of job `number`: its host, exit value and signal, where it ended.
@@ -297,8 +305,8 @@ class Dispatcher final : public JobTaker {
     // 0.3 s, with a margin: never for one slot on this machine.
     const bool gains = options.hosts() || slots > 1;
     alone_below_ = options.spread ? 0
-                   : gains ? units_of_seconds(0.45) * slots / std::max<int64_t>(slots - 1, 1)
-                           : INT64_MAX;
+                   : gains        ? units_of_seconds(0.45) * slots / std::max<int64_t>(slots - 1, 1)
+                                  : INT64_MAX;
     // Parallel is started a little before that, so that its start overlaps the reading.
     start_at_ = alone_below_ == INT64_MAX ? INT64_MAX : alone_below_ / 4;
   }
@@ -338,7 +346,9 @@ class Dispatcher final : public JobTaker {
   }
 
   bool send(const PlannedJob& job) {
-    const std::string line = job_line(job, directory_, base_);
+    PlannedJob sent = job;
+    sent.offset += base_;
+    const std::string line = job_line(sent);
     FdSink sink(parallel_.input());
     return sink.write(line) == 0;  // EPIPE: parallel has ended
   }
@@ -373,6 +383,12 @@ void Dispatcher::read_answers() {
     if (n <= 0) break;
     if (!join->feed({buffer.data(), static_cast<std::size_t>(n)})) {
       stop();
+      // Parallel logs a job as it passes on its output: a moment for the log to name the
+      // failed job's host before parallel is stopped.
+      const std::string log = joblog_path(options_, directory_);
+      for (int wait = 0; wait < 50 && !read_joblog(log, join->completed() + 1).found; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
       parallel_.stop();
       break;
     }
@@ -482,7 +498,10 @@ int run(const ParallelOptions& options, const Input& input, OutputSink& output,
   dispatcher.join = &join;
 
   PlanSettings settings{slots, options.hosts(), copy.bytes, copy.source, copy.base, {}};
-  if (options.hosts()) settings.directory = directory.path();
+  if (options.hosts()) {
+    settings.directory = directory.path();
+    settings.copy_prefix = directory.name() + "-";  // unique on the hosts too
+  }
   FdSource file(input.fd);
   CopyingSource pipe(input.fd, copy.writer);
   InputSource& source = copy.writer >= 0 ? static_cast<InputSource&>(pipe) : file;
