@@ -3,7 +3,8 @@
 // a case stream ending in 0 0 0, and writes one line a case; with them, part I of N of FILE's
 // one case, as freecells-part does. FILE "-" is standard input. --bytes takes LENGTH bytes of
 // FILE from OFFSET, with 0 0 0 after them, as the stream: a run of the cases of a larger one.
-// FIRST is the number of the first case in the whole stream, which error lines name.
+// FIRST is the number of the first case in the whole stream, which error lines name. Empty
+// arguments at the end are none: an engine's columns past the end of a job's line.
 //
 // The answers are written in blocks of up to 1 MiB, not a line at a time: a job's reader (GNU
 // parallel) keeps its output until the job ends. Exit status 0 with the frame closed by its

@@ -7,24 +7,20 @@
 # dealt by another release, and file names that a shell would take apart. Last, the
 # building block freecells-part, as its man page gives its command line.
 #
-# The hosts are two sshds of this run's own on 127.0.0.1 (their own config, ports and keys,
-# stopped on exit), each as a user made for the run who cannot read the files the runs start
-# from: a job that was not sent its data fails there as on a real host. The client shares one
-# connection a host (ControlMaster), as freecells-parallel(1) advises.
+# The hosts are two sshds of this run's own on 127.0.0.1 (tests/loopback_hosts.sh), each as a
+# user made for the run who cannot read the files the runs start from: a job that was not sent
+# its data fails there as on a real host.
 #
 # Needs root, GNU parallel, rsync, bc, ssh and sshd, and the installed package (its programs
 # run on the hosts). Usage: tests/parallel_lines.sh SHAPE_STREAM_PROGRAM SOURCE_DIR
 set -euo pipefail
 shape_stream=$1
 source_dir=$2
-ports=(42022 42023)
-users=(freecells-ci freecells-ci2)
-
+# shellcheck source=tests/loopback_hosts.sh
+. "$source_dir/tests/loopback_hosts.sh"
 work=$(mktemp -d) # root's alone (mode 700): the hosts' users cannot read it
-sshd_pids=()
 cleanup() {
-  for pid in "${sshd_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for user in "${users[@]}"; do pkill -KILL -u "$user" 2>/dev/null || true; done
+  stop_loopback_hosts
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,53 +29,9 @@ fail() {
   exit 1
 }
 
-# --- The hosts: an sshd a host on 127.0.0.1 only, with keys made for this run.
-ssh-keygen -q -t ed25519 -N '' -f "$work/host_key"
-ssh-keygen -q -t ed25519 -N '' -f "$work/client_key"
-mkdir -p /run/sshd
-: >"$work/known_hosts"
-: >"$work/ssh_config"
+# --- The hosts (loopback_hosts.sh).
+start_loopback_hosts "$work"
 for i in 0 1; do
-  user=${users[$i]} port=${ports[$i]}
-  id "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
-  usermod --password '*' "$user" # no password, but not locked: sshd takes its key alone
-  home=$(getent passwd "$user" | cut -d: -f6)
-  rm -rf "$home"/freecells-parallel.* # left by an earlier run that was stopped
-  install -d -m 700 -o "$user" "$home/.ssh"
-  install -m 600 -o "$user" "$work/client_key.pub" "$home/.ssh/authorized_keys"
-  cat >"$work/sshd_config$i" <<EOF
-ListenAddress 127.0.0.1
-Port $port
-HostKey $work/host_key
-PidFile $work/sshd$i.pid
-AllowUsers $user
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-PermitRootLogin no
-UsePAM no
-MaxStartups 100
-MaxSessions 100
-EOF
-  /usr/sbin/sshd -f "$work/sshd_config$i" -E "$work/sshd$i.log"
-  for _ in $(seq 50); do [ -s "$work/sshd$i.pid" ] && break; sleep 0.1; done
-  sshd_pids+=("$(cat "$work/sshd$i.pid")")
-  echo "[127.0.0.1]:$port $(cut -d' ' -f1-2 "$work/host_key.pub")" >>"$work/known_hosts"
-  cat >>"$work/ssh_config" <<EOF
-Host host$i
-  HostName 127.0.0.1
-  Port $port
-  User $user
-  IdentityFile $work/client_key
-  UserKnownHostsFile $work/known_hosts
-  StrictHostKeyChecking yes
-  BatchMode yes
-  ControlMaster auto
-  ControlPath $work/cm-%C
-  ControlPersist 30
-EOF
-done
-for i in 0 1; do
-  ssh -F "$work/ssh_config" "host$i" true || { cat "$work/sshd$i.log" >&2; exit 1; }
   # The hosts' users cannot read where the runs start from.
   if ssh -F "$work/ssh_config" "host$i" "cat '$source_dir/examples/cases.txt' $work/known_hosts" \
     >/dev/null 2>&1; then
@@ -179,11 +131,7 @@ host_gone() { # the second host: its sshd, and every process of its user
   kill -KILL "${sshd_pids[1]}"
   pkill -KILL -u "${users[1]}" || true
 }
-restart_host() {
-  /usr/sbin/sshd -f "$work/sshd_config1" -E "$work/sshd1.log"
-  sleep 0.3
-  sshd_pids[1]=$(cat "$work/sshd1.pid")
-}
+restart_host() { start_loopback_sshd "$work" 1; }
 expect_failure() { # expect_failure WHAT PATTERN
   [ "$status" = 1 ] || fail "$1: status $status"
   is_prefix "$work/got" || fail "$1: the output is not a prefix of freecells'"
@@ -260,7 +208,6 @@ for where in cores hosts; do
 done
 
 logins=$(cat "$work"/sshd*.log | grep -c "Accepted publickey for" || true)
-for pid in "${sshd_pids[@]}"; do kill "$pid"; done
-sshd_pids=()
+stop_loopback_hosts
 if ss -ltn | grep -q ':22 '; then fail "an sshd is listening on port 22"; fi
 echo "parallel_lines: $checked runs the same as freecells alone ($logins logins to the hosts); every fault reported"

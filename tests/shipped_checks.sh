@@ -1,7 +1,8 @@
 #!/bin/sh
 # What a user or a packager meets outside the program's own behaviour, one check per call:
 #   example BINARY SOURCE_DIR     the shipped example gives its expected lines
-#   man PAGE                      the man page renders without a single warning, in UTF-8 and ASCII
+#   man PAGE                      the man page renders without a single warning, in UTF-8 and ASCII,
+#                                 and at 80 columns with no line longer and no word hyphenated
 #   install BUILD_DIR SOURCE_DIR  the install rules stage a program that runs the example, and
 #                                 the README's removal leaves nothing of it
 set -eu
@@ -24,6 +25,13 @@ man)
       exit 1
     fi
   done
+  # At 80 columns, as man lays it out there: no line past 80 and no word broken by a hyphen
+  # (the pages turn hyphenation off, so that no message or command is split).
+  bad=$(LC_ALL=C groff -man -Tascii -P-cbou -rLL=78n "$1" | expand | awk 'length > 80 || /[A-Za-z]-$/')
+  if [ -n "$bad" ]; then
+    echo "at 80 columns: $bad" >&2
+    exit 1
+  fi
   ;;
 install)
   stage=$(mktemp -d)
