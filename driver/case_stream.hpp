@@ -4,10 +4,11 @@
 // stdin:LINE:COLUMN, the column counted in bytes), in which case, what was expected and what
 // was found, with the byte offset last. The programs differ only in what they do with a case:
 // the case loop counts it (case_loop.cpp), the records write it as one line (records.cpp),
-// the part program counts a part of it (part_main.cpp).
+// the part program counts a part of it (part.cpp), freecells-parallel's plan prices it and
+// deals it to a job (parallel/plan.cpp).
 //
 // Tested: tests/program_test.cpp (every message, through each program), tests/records_test.cpp
-// and tests/parts_test.cpp; fuzz/stream_fuzz.cpp.
+// (the records and the part program) and tests/parallel_test.cpp (the plan); fuzz/stream_fuzz.cpp.
 #pragma once
 
 #include <algorithm>

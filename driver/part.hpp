@@ -8,7 +8,8 @@
 // two integers with 0 <= I < N, an input with no case, or more than one case. Every failure
 // writes one line on standard error.
 //
-// Tested: tests/program_test.cpp and tests/parts_test.cpp; tests/parallel_lines.sh in .ci/run.
+// Tested: tests/records_test.cpp (misuse, errors) and tests/parts_test.cpp (the parts add up);
+// tests/parallel_lines.sh in .ci/run.
 #pragma once
 
 #include <span>

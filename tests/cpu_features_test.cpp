@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "board/bit_count.hpp"
+#include "board/count/kernels/lap_pairs.hpp"
 #include "board/count/kernels/rank_sums.hpp"
 #include "board/count/kernels/sorted_merge.hpp"
 #include "board/count/kernels/word_loops.hpp"
@@ -36,6 +37,7 @@ TEST(CpuFeatures, EveryCopysListNamesOnlyKnownSets) {
   expect_known_sets(sorted_merge::copies());
   expect_known_sets(bit_count::copies());
   expect_known_sets(rank_sums::copies());
+  expect_known_sets(lap_pairs::copies());
 #else
   GTEST_SKIP() << "the vector copies are for x86-64";
 #endif

@@ -175,6 +175,31 @@ TEST(Parts, SmallCasesGoWholeToPartZeroAndSplitCasesDealEvenShares) {
 
 // The plan prices alike on every processor: the reference prices are this build's fastest
 // copies where it has vector copies.
+// A share of the row sweep may start anywhere up to 2^64 - 1: shares past the board's rows,
+// even past 2^63, count nothing, and shares that meet the rows count just those.
+TEST(Parts, RowSweepSharesAnywhereInSixtyFourBits) {
+  SetBoard sets;
+  sets.reset(40, 30);
+  for (const auto& [x, y] : {std::pair{3, 4}, {17, 9}, {40, 30}}) sets.mark(x, y);
+  const Marks& marks = sets.marks();
+  CountScratch scratch;
+  const int64_t whole = count_by_row_sweep(marks, scratch);
+  const uint64_t top = uint64_t{1} << 63;
+  for (const auto& [from, to, expected] :
+       {std::tuple{top, UINT64_MAX, int64_t{0}}, {top - 1, top, 0}, {UINT64_MAX, UINT64_MAX, 0},
+        {30, top, 0}, {0, top, whole}, {0, UINT64_MAX, whole}}) {
+    LineShare share;
+    share.rows_from = from;
+    share.rows_to = to;
+    EXPECT_EQ(count_by_row_sweep(marks, scratch, share), expected) << from << ".." << to;
+  }
+  LineShare first, rest;
+  first.rows_to = 11;
+  rest.rows_from = 11;
+  EXPECT_EQ(count_by_row_sweep(marks, scratch, first) + count_by_row_sweep(marks, scratch, rest),
+            whole);
+}
+
 TEST(Parts, ReferencePricesAreTheFastestCopies) {
 #if FREECELLS_VECTOR_COPIES
   const Prices& reference = Prices::reference();
