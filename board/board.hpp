@@ -36,8 +36,7 @@ class Board {
   void reset(int32_t width, int32_t height);
 
   // A hint after reset: the case's K, the pieces that follow. Large boards size their sets'
-  // tables for them once (K = 10^5 on the largest board: a case's set-up took 0.064 s of
-  // processor time, 0.051 s after).
+  // tables for them once, rather than growing them as the pieces come.
   void expect(int32_t pieces) {
     if (!one_word_) sets_.expect(pieces);
   }

@@ -1,7 +1,7 @@
 // Mapping the memory a case's set-up will use in one system call, for freecells-part: every part
 // of a case repeats the set-up (reading, sets, walks, windows), and on a virtual machine a
-// page fault costs microseconds, so first touches of fresh pages were a quarter of that set-up
-// (8-9 MB at K = 10^5 on the AMD EPYC VM: 0.039 s -> 0.029 s a part at 100000 x 10^7).
+// page fault costs microseconds, so first touches of fresh pages are a large share of that
+// set-up (docs/history.md has the figures).
 // Hints only: where the C library or the kernel lacks what they use, they do nothing.
 #pragma once
 

@@ -18,8 +18,8 @@ constexpr std::string_view kProgram = "freecells-records";
 
 // Bytes that grow by doubling, not cleared. A case's record is held whole until the case is
 // complete, so a case of millions of pieces makes a block of tens of MB: one of 2 MiB or more
-// is asked for in huge pages, as where a page fault is dear (5-20 us a 4 KiB page in a virtual
-// machine) its first touch would cost more than writing the record.
+// is asked for in huge pages, as where a page fault is dear (in a virtual machine) its first
+// touch would cost more than writing the record.
 class GrowingText {
  public:
   explicit GrowingText(std::size_t size) { grow(size, 0); }

@@ -109,25 +109,28 @@ is_prefix() { # is_prefix GOT: GOT is the start of the expected output
   [ "$(head -c "$(stat -c %s "$1")" "$work/expected" | cmp - "$1" && echo same)" = same ]
 }
 # Runs freecells-parallel on the mixed stream with the arguments given, and once one of its
-# jobs runs (as user $who, or root), does $fault to it.
+# jobs runs (as user $who, or root), does $fault to it; a job that ends first is passed over
+# for the next.
 run_with_fault() { # run_with_fault WHO FAULT ARGS...
-  local who=$1 fault=$2
+  local who=$1 fault=$2 pid='' done=''
   shift 2
   freecells-parallel "$@" "$work/mixed.txt" >"$work/got" 2>"$work/err" &
   local run=$!
-  local pid=
-  for _ in $(seq 500); do
+  for _ in $(seq 1000); do
     pid=$(pgrep -u "$who" -f '^freecells-job ' | head -1 || true)
-    [ -n "$pid" ] && break
+    if [ -n "$pid" ] && $fault "$pid"; then
+      done=1
+      break
+    fi
     sleep 0.01
   done
-  [ -n "$pid" ] || fail "no job of $who ran"
-  $fault "$pid"
+  [ -n "$done" ] || fail "no job of $who ran"
   status=0
   wait "$run" || status=$?
 }
-kill_job() { kill -KILL "$1"; }
+kill_job() { kill -KILL "$1" 2>/dev/null; }
 host_gone() { # the second host: its sshd, and every process of its user
+  kill -0 "$1" 2>/dev/null || return 1
   kill -KILL "${sshd_pids[1]}"
   pkill -KILL -u "${users[1]}" || true
 }

@@ -185,9 +185,12 @@ TEST(Parts, RowSweepSharesAnywhereInSixtyFourBits) {
   CountScratch scratch;
   const int64_t whole = count_by_row_sweep(marks, scratch);
   const uint64_t top = uint64_t{1} << 63;
-  for (const auto& [from, to, expected] :
-       {std::tuple{top, UINT64_MAX, int64_t{0}}, {top - 1, top, 0}, {UINT64_MAX, UINT64_MAX, 0},
-        {30, top, 0}, {0, top, whole}, {0, UINT64_MAX, whole}}) {
+  for (const auto& [from, to, expected] : {std::tuple{top, UINT64_MAX, int64_t{0}},
+                                           {top - 1, top, 0},
+                                           {UINT64_MAX, UINT64_MAX, 0},
+                                           {30, top, 0},
+                                           {0, top, whole},
+                                           {0, UINT64_MAX, whole}}) {
     LineShare share;
     share.rows_from = from;
     share.rows_to = to;

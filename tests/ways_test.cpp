@@ -2,10 +2,12 @@
 // model picks the first of the cheapest usable rows (the tables' order is the tie order).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "board/count/cost/way_table.hpp"
+#include "board/count/count.hpp"
 
 namespace freecells {
 namespace {
@@ -111,6 +113,45 @@ TEST(Ways, PicksOnShapesThatDecide) {
   EXPECT_EQ(cheapest_at(8000000, vp2intersect), ColumnWay::by_shifted_laps);
   for (const int64_t height : {2000000, 3000000, 5000000, 8000000}) {
     EXPECT_NE(cheapest_at(height, avx2), ColumnWay::by_shifted_laps) << height;
+  }
+}
+
+// The ways a few named shapes are counted by, with K random pieces (so about K marked lines
+// of each kind), at the reference prices (the fastest copies, VP2INTERSECT) and at an AVX2
+// processor's; docs/how-it-counts.md shows the same table.
+TEST(Ways, NamedShapesCountByTheirWays) {
+  const Prices& vp2intersect = Prices::reference();
+  const Prices avx2{1, 4, 4, 6, 40};
+  constexpr int64_t kMax = 2147483647;
+  const struct {
+    const char* shape;
+    int64_t width, height, pieces;
+    const Prices& prices;
+    const char* method;  // "row sweep", or the column way and the row way
+  } rows[] = {
+      {"the largest square, K = 10^4", kMax, kMax, 10000, vp2intersect, "by merges / by merges"},
+      {"the largest square, K = 10^4", kMax, kMax, 10000, avx2, "by merges / by merges"},
+      {"the largest square, K = 10^5", kMax, kMax, 100000, vp2intersect, "by merges / by merges"},
+      {"the largest square, K = 10^5", kMax, kMax, 100000, avx2, "by merges / by merges"},
+      {"tall, 10^5 x 10^8, K = 10^4", 100000, 100000000, 10000, vp2intersect,
+       "through ranks / by windows"},
+      {"tall, 10^5 x 10^8, K = 10^4", 100000, 100000000, 10000, avx2, "through ranks / by windows"},
+      {"3 rows taller than wide, 10^6, K = 10^4", 1000000, 1000003, 10000, vp2intersect,
+       "by merges / by windows"},
+      {"3 rows taller than wide, 10^6, K = 10^4", 1000000, 1000003, 10000, avx2,
+       "by windows / by windows"},
+      {"a small square, 1000, K = 300", 1000, 1000, 300, vp2intersect, "row sweep"},
+  };
+  for (const auto& row : rows) {
+    const int64_t lines = std::min(row.pieces, std::min(row.width, row.height));
+    const BoardSizes sizes{row.width, row.height, lines, lines, row.pieces, row.pieces, row.prices};
+    const CountCosts costs = estimate_costs(sizes);
+    const std::string method =
+        costs.row_sweep <= costs.sparse_sets
+            ? std::string("row sweep")
+            : std::string(way_row(costs.ways.columns).name) + " / " + way_row(costs.ways.rows).name;
+    EXPECT_EQ(method, row.method) << row.shape
+                                  << (&row.prices == &vp2intersect ? " (VP2INTERSECT)" : " (AVX2)");
   }
 }
 

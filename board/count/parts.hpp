@@ -7,7 +7,7 @@
 // so parts counted on hosts with different vector copies still add up. Each part then counts
 // its share by the ways this processor finds cheapest, as every way counts a line alike.
 // - A case that needs no method (settled_count), or whose whole count is estimated under
-//   about 10 ms, goes whole to part 0; the other parts are 0.
+//   kWholeBelow, goes whole to part 0; the other parts are 0.
 // - Where the row sweep is planned, part I takes the rows H*I/N + 1 .. H*(I+1)/N.
 // - Where the sparse count is planned, part I takes |C|*I/N .. |C|*(I+1)/N - 1 of the marked
 //   columns in ascending order, and likewise of the marked rows, each kind dealt alone, so that
@@ -26,8 +26,8 @@
 
 namespace freecells {
 
-// About 10 ms at the 0.1-0.6 ns a unit that the methods take (bench/calibrate): a case whose
-// whole count is estimated below this is not worth the parts' repeated set-up.
+// A case whose whole count is estimated below this (some milliseconds: bench/calibrate gives
+// the time a unit) is not worth the parts' repeated set-up.
 constexpr int64_t kWholeBelow = 30'000'000;
 
 // The share of part `part` of `parts`, 0 <= part < parts: the case goes whole to part 0, or

@@ -39,8 +39,7 @@ class MarkSet {
   // at once, where growing to it by doubling would clear a fresh table and rehash every time;
   // where that table would take at least half the room of a bitset, the set is the bitset at
   // once (10^5 members of 10^7 values: 1.25 MB where the table takes 1 MB), as setting a bit
-  // costs less than placing a value (a case's set-up, 100000 x 10^7 with K = 10^5, 0.031 s ->
-  // 0.022 s of processor time on an AMD EPYC, which each part of a case repeats). Past the
+  // costs less than placing a value, in a set-up that each part of a case repeats. Past the
   // largest table, growth decides.
   void expect(uint32_t members);
 

@@ -4,9 +4,8 @@
 //
 // Short ranges go to std::sort; longer ones to a least-significant-digit radix sort, three
 // passes of 11 bits through a buffer of the same length, a pass skipped where every value has
-// the same digit. O(n), where std::sort is O(n log n): on a shared AMD EPYC, setting up a
-// 10^5-piece case on the largest board (its four sets and the walks' keys) went from 0.07-0.09 s
-// of processor time to 0.05 s (freecells-part with a part that counts nothing).
+// the same digit. O(n), where std::sort is O(n log n): the sorts are a large part of a big
+// case's set-up, which every part of a case repeats (docs/history.md has the figures).
 //
 // Tested: tests/mark_set_test.cpp (sets past the radix sort's threshold, sorted arrays of the
 // largest universes) and every board test through the sets.

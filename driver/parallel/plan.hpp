@@ -67,8 +67,12 @@ struct PlanSettings {
   std::string copy_prefix = {};
 };
 
-// Seconds of work as the cost model's units, about: 0.3 ns a unit (bench/calibrate).
-constexpr int64_t units_of_seconds(double seconds) { return static_cast<int64_t>(seconds * 3.3e9); }
+// Seconds of work as the cost model's units, at the one rate the shares and the one-process
+// line assume; bench/calibrate gives each processor's own, which differs by a few times.
+constexpr double kUnitsPerSecond = 3.3e9;
+constexpr int64_t units_of_seconds(double seconds) {
+  return static_cast<int64_t>(seconds * kUnitsPerSecond);
+}
 
 // The share a job closes at, once `seen` units of work are planned from the input's first
 // `read` bytes.

@@ -50,8 +50,8 @@ int64_t plan_sparse(const BoardSizes& sizes, SparseWays& ways) {
 namespace {
 
 // Each module's table of copies holds its copies' prices. A pass of window counts makes one
-// more operation a member than a pass of ranks: freecells_micro's BM_SumOfWindowCounts takes
-// 1.35x BM_SumOfRanks's time with AVX-512 and 1.5x with the portable copy on an Intel Xeon.
+// more operation a member than a pass of ranks: priced half as much again (freecells_micro's
+// BM_SumOfWindowCounts against BM_SumOfRanks).
 constexpr Prices prices_of(int64_t word, int64_t merge_per_8, int64_t rank_per_8,
                            int64_t lap_pairs_per_8) {
   return {word, merge_per_8, rank_per_8, rank_per_8 * 3 / 2, lap_pairs_per_8};

@@ -39,11 +39,9 @@ struct Prices {
   static const Prices& reference();
 };
 
-// The bitset words a line's loop passes, in units: Prices::word for every 2 words. Inside the
-// count the word loops (the row sweep, the ways by windows) took 0.2-0.25 ns a unit priced a
-// word a unit, where the column merges took 0.5 ns (freecells_methods and freecells_ways on an
-// AMD EPYC; 0.4-0.5x on an Intel Xeon too), so that the merges were chosen on boards where
-// the windows were 2-3x faster.
+// The bitset words a line's loop passes, in units: Prices::word for every 2 words, since inside
+// the count a word of the word loops (the row sweep, the ways by windows) takes about half the
+// time of a unit of the merges (freecells_methods and freecells_ways; bench/calibrate).
 inline int64_t word_loop_units(const Prices& prices, int64_t words) {
   return (prices.word * words + 1) / 2;
 }

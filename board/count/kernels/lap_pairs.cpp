@@ -32,12 +32,10 @@ int64_t portable_lap_pairs(ShiftedList xs, std::span<const uint32_t> members, in
 }
 
 // Priced for every 8 values of both lists passed, in the cost model's units (cost_units.hpp),
-// times (12 + laps) / 8 (way_table.cpp): with VP2INTERSECT (an AMD EPYC) the pass took 1.15x,
-// 0.85x and 0.5x the time of the merged laps' merge for 2, 3 and 8 laps inside the count
-// (freecells_ways), that is 1.7, 1.7 and 2.3 merges of its values, priced 1.75, 1.9 and 2.5.
-// Alone (BM_LapPairs against BM_SortedMerge) it takes 1.3x, 1.4x and 2.4x a merge. The portable
-// copy takes about 3 ns a value whatever the laps, 0.8x the portable merge: never chosen
-// beside a vector merge.
+// times (12 + laps) / 8 (way_table.cpp), set from its time against the merged laps' merge
+// inside the count (freecells_ways) and alone (BM_LapPairs against BM_SortedMerge); figures in
+// docs/history.md. The portable copy is priced so that it is never chosen beside a vector
+// merge.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {lap_pairs_by_shifted_intersections, "AVX-512 VP2INTERSECT", FREECELLS_MERGE_VP2INTERSECT, 2},

@@ -51,18 +51,12 @@ int64_t portable_windows(std::span<const uint32_t> sorted, Start start, const ui
 }
 
 // The copies, fastest first, priced as the merges are (cost_units.hpp) for every 8 bounds and
-// members passed: freecells_micro's BM_SumOfRanks measures about 0.43 ns a value with AVX-512
-// and 4.6 ns for the portable pass on an Intel Xeon, where the AVX2 merge takes
-// 0.4 ns and the portable merge 5.3 ns. Inside the column counts (freecells_ways) a unit of
-// through ranks or through windows took 1.3-1.8x a unit of the column merges both on that
-// Xeon (AVX2 merges) and on an AMD EPYC (VP2INTERSECT merges): AVX-512 priced 4, not 3.
+// members passed, from freecells_micro's BM_SumOfRanks and the ways' times inside the column
+// counts (freecells_ways; figures in bench/results.md and docs/history.md).
 //
 // The two AVX-512 copies differ only in how many members a block compares between two tests
-// of its end. On the Intel Xeon chunks of 4 beat 8 and 16 by 1.2x; on the AMD EPYC (Zen 5,
-// which has VP2INTERSECT) chunks of 8 made the column counts through windows and through
-// ranks 0.92-0.96x the time of chunks of 4 (whole counts of 3*10^6 to 10^7 x 2^31-1 and 10^5 x
-// 10^8 at K = 10^4, 10^7 x 3*10^8 at 3*10^4, medians of 9 alternating). That set tells the
-// EPYC's kind from the Xeon's, which lacks it; the Xeon keeps its copy.
+// of its end: chunks of 8 are the faster on processors with VP2INTERSECT, chunks of 4 on those
+// without, so VP2INTERSECT tells the two kinds apart.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {{sum_by_vectors_in_eights, windows_by_vectors_in_eights},

@@ -1,6 +1,6 @@
 // The sums of ranks and of window counts for AVX-512: each member compared with a block of
-// 16 bounds at once. Cost O(bounds + the members the blocks pass), about 0.43 ns a value on an
-// Intel Xeon (freecells_micro's BM_SumOfRanks and BM_SumOfWindowCounts).
+// 16 bounds at once. Cost O(bounds + the members the blocks pass) (its speed: freecells_micro's
+// BM_SumOfRanks and BM_SumOfWindowCounts).
 //
 // Tested: tests/rank_sums_test.cpp against a count bound by bound, where the processor has
 // AVX-512; fuzz/board_fuzz.cpp through the column ways.
@@ -27,8 +27,8 @@ namespace freecells::rank_sums {
 // member from there is compared with the whole block (one broadcast, compare and masked add
 // per member), in unrolled chunks of 4 or 8, until a chunk reaches the block's end. (The chunk
 // loop's exit is mispredicted once a block whatever the chunk, and longer chunks compare more
-// members past the block's end: on an Intel Xeon chunks of 4 beat 1, 8 and 16 by 1.2x, on an
-// AMD EPYC chunks of 8 beat 4 inside the column counts; rank_sums.cpp's table has both.)
+// members past the block's end; which length wins depends on the processor, and
+// rank_sums.cpp's table has both.)
 namespace {
 
 // A lane counts a member: counts + 1 in the lanes whose bound lies above it.
@@ -166,8 +166,7 @@ struct WindowPass {
 
 // The bounds [first, last) in two streams, the smaller bounds and the larger, each with its
 // own start, their blocks taken in turn: a block's start waits on the block before it in its
-// own stream only, so one stream's blocks run while the other's wait (1.4x faster than one
-// stream on an Intel Xeon).
+// own stream only, so one stream's blocks run while the other's wait.
 template <class Pass>
 [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline void in_two_streams(
     Pass& pass, Start start, const uint32_t* first, const uint32_t* last) {

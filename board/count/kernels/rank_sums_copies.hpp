@@ -1,6 +1,6 @@
 // The vector copies of the sums of ranks and of window counts (rank_sums_avx512.cpp), by
-// blocks of 4 and of 8: their instruction sets and entry points. Internal to the rank sums; call only where the processor
-// has the sets.
+// blocks of 4 and of 8: their instruction sets and entry points. Internal to the rank sums; call
+// only where the processor has the sets.
 #pragma once
 
 #include <cstddef>

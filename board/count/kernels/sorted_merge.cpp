@@ -3,6 +3,7 @@
 #include "board/count/kernels/sorted_merge.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 #include "board/count/kernels/merge_copies.hpp"
 
@@ -28,16 +29,12 @@ void portable_merge(const Merge& merge, AnySink& sink) {
 
 // The copies, fastest first, priced for every 8 values they pass in the cost model's units
 // (cost_units.hpp), so that a unit of the merges takes about as long as a unit of the ways they
-// compete with on the processors that choose the copy. With VP2INTERSECT (an AMD EPYC) the
-// merges ran at 0.43 ns a unit priced 3 where through windows ran at 0.63: priced 2. On an
-// Intel Xeon of the Skylake kind (AVX2 merges; freecells_ways) column merges priced 3 took
-// 1.3-2x the time a unit of through windows or through ranks did: priced 4. The AVX-512F copy
-// comes after AVX2, which every processor with AVX-512F has, so it is chosen only in builds
-// that leave AVX2 out (-DFREECELLS_LEAVE_OUT): on that Xeon it merges 0.6x as fast as the AVX2
-// copy (its compares into mask registers all wait for one port, where AVX2's run on two),
-// priced to match; on an AMD EPYC it wins BM_SortedMerge (1.2x) yet the whole program takes
-// 1.6x as long with it as with AVX2, priced alike. The portable merge takes 4-5 ns a value, and is
-// thus never chosen where a vector copy runs.
+// compete with on the processors that choose the copy (freecells_ways times both; figures in
+// bench/results.md and docs/history.md). The AVX-512F copy comes after AVX2, which every
+// processor with AVX-512F has, so it is chosen only in builds that leave AVX2 out
+// (-DFREECELLS_LEAVE_OUT): its compares into mask registers all wait for one port, where
+// AVX2's run on two, and the whole program is slower with it. The portable merge is priced so
+// that it is never chosen where a vector copy runs.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {{merge_by_pair_intersection, merge_by_pair_intersection},
@@ -49,6 +46,16 @@ const CopyRow<Entry> kCopies[] = {
 #endif
     {{portable_merge<Sink>, portable_merge<KeepingSink>}, "portable", "", 80},
 };
+
+// What sorted_merge.hpp promises of a list, checked at its ends (the checked build asserts it at
+// entry): its stored values ascend, and its offset wraps every value or none, so that its
+// values ascend too.
+[[maybe_unused]] bool well_formed(const ShiftedList& list) {
+  if (list.size == 0) return true;
+  const uint32_t first = list.stored[0], last = list.stored[list.size - 1];
+  return (list.size == 1 || first < last) &&
+         static_cast<uint32_t>(first + list.offset) <= static_cast<uint32_t>(last + list.offset);
+}
 
 // Cuts a list to its values in [lo, hi], for lo and hi between its first and last values
 // (where stored values and values rise together, so lo - offset is where lo would be stored).
@@ -82,6 +89,7 @@ const CopyRow<Entry>& fastest() {
 }
 
 SharedValues count(const CopyRow<Entry>& copy, ShiftedList a, ShiftedList b) {
+  assert(well_formed(a) && well_formed(b));
   if (!cut_to_common_range(a, b)) return {};
   Sink sink;
   copy.entry.count(Merge{a.stored, a.size, b.stored, b.size, a.offset - b.offset}, sink);
@@ -89,6 +97,7 @@ SharedValues count(const CopyRow<Entry>& copy, ShiftedList a, ShiftedList b) {
 }
 
 SharedValues count(const CopyRow<Entry>& copy, ShiftedList a, ShiftedList b, KeepValue keep) {
+  assert(well_formed(a) && well_formed(b));
   if (!cut_to_common_range(a, b)) return {};
   KeepingSink sink(keep, a.offset);
   copy.entry.count_keeping(Merge{a.stored, a.size, b.stored, b.size, a.offset - b.offset}, sink);

@@ -1,6 +1,5 @@
 // The merge copy for AVX2: blocks of 8 values against 8, by compares alone. Cost O(n + m)
-// block steps of 8 values; 2.6 G values a second on an Intel Xeon (freecells_micro's
-// BM_SortedMerge).
+// block steps of 8 values (its speed: freecells_micro's BM_SortedMerge, bench/results.md).
 //
 // Tested: tests/sorted_merge_test.cpp and fuzz/merge_fuzz.cpp against the portable merge,
 // where the processor has AVX2; tests/emulated_cpus.sh runs the program as a Haswell.
@@ -18,8 +17,7 @@ namespace {
 // Blocks of 8 against 8: each lane of a meets each lane of b in one of 8 compares. b turned
 // within its 128-bit halves by 0 to 3 lanes meets a, and a with its halves swapped; a lane
 // of the swapped a is a's lane 4 away, so its bits go back by turning the 8-bit mask by 4.
-// (Four shuffles and eight compares, spread over three ports: 2.6 G values a second on an
-// Intel Xeon.)
+// (Four shuffles and eight compares, which spread over three ports.)
 struct RotatedCompares {
   static constexpr std::size_t kBlock = 8;
   using Vector = __m256i;

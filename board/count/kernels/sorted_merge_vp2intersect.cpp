@@ -1,6 +1,5 @@
 // The merge copy for AVX-512 VP2INTERSECT: blocks of 16 values against 16. Cost O(n + m)
-// block steps of 16 values; about 0.1 ns a value on an AMD EPYC (freecells_micro's
-// BM_SortedMerge).
+// block steps of 16 values (its speed: freecells_micro's BM_SortedMerge, bench/results.md).
 //
 // Tested: tests/sorted_merge_test.cpp and fuzz/merge_fuzz.cpp against the portable merge,
 // where the processor has VP2INTERSECT (no emulator here has it).

@@ -22,7 +22,8 @@ namespace {
 //
 // A block step waits on the load of the last values it compares, so a lone merge runs at the
 // speed of that chain. Three merges over disjoint ranges of values, cut at a's thirds, run
-// side by side: 1.6x faster than one (four spill registers and gain nothing).
+// side by side, so that each waits while the others run (four spill registers and gain
+// nothing).
 constexpr std::size_t kRuns = 3;
 
 // One merge: [a, a_end) with [b, b_end).

@@ -48,8 +48,7 @@ int64_t portable(const uint64_t* a, const uint64_t* b, unsigned b_shift, const u
 #endif
 
 // Prices in the cost model's units for a bitset word (cost_units.hpp): the vector copy does 8
-// words a step; with these every method costs about 0.05-0.6 ns a unit on the 2-core AMD EPYC
-// machines with the vector loop, and 0.1-0.6 ns without it (bench/calibrate).
+// words a step (each method's time a unit, with and without it: bench/calibrate).
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {with_vectors, "AVX-512 VPOPCNTDQ", FREECELLS_WORDS_AVX512, 1},
