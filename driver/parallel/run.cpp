@@ -45,18 +45,31 @@ struct InputCopy {
   int writer = -1;     // the copy being written, for a pipe
 };
 
-// The run's directory under $TMPDIR (or /tmp), mode 700, holding nothing but plain files.
+// What an interrupt stops and removes; written before the signal thread starts, or atomically.
+std::string interrupt_directory;
+std::atomic<pid_t> interrupt_group{0};
+
+void start_signal_thread();
+
+// The run's directory under $TMPDIR (or /tmp), mode 700, holding nothing but plain files, made
+// when the run first needs it (a small stream counted here needs none), and removed on an
+// interrupt from then on.
 class RunDirectory {
  public:
-  // Empty on failure, with errno set.
-  bool make() {
+  RunDirectory() {
     const char* base = std::getenv("TMPDIR");
     parent_ = base != nullptr && *base != '\0' ? base : "/tmp";
+  }
+  // 0 or an errno value; once made, 0.
+  int make() {
+    if (!path_.empty()) return 0;
     std::string path = parent_ + "/freecells-parallel.XXXXXX";
-    if (mkdtemp(path.data()) == nullptr) return false;
+    if (mkdtemp(path.data()) == nullptr) return errno;
     path_ = path;
     name_ = path.substr(parent_.size() + 1);
-    return true;
+    interrupt_directory = path_;
+    start_signal_thread();
+    return 0;
   }
   const std::string& path() const { return path_; }
   const std::string& parent() const { return parent_; }
@@ -77,10 +90,6 @@ void remove_directory(const std::string& path) {
   }
   rmdir(path.c_str());
 }
-
-// What an interrupt stops and removes; written before the signal thread starts, or atomically.
-std::string interrupt_directory;
-std::atomic<pid_t> interrupt_group{0};
 
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -294,13 +303,44 @@ std::string last_error_line(const std::string& path) {
   return last;
 }
 
+// A file input, for the jobs on this machine: a link named kInputName in the run's directory to
+// this process's descriptor of it. 0 or an errno value (ENOENT without /proc).
+int link_input(int fd, const RunDirectory& directory) {
+  const std::string path = directory.path() + "/" + std::string(kInputName);
+  const std::string descriptor = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
+  if (symlink(descriptor.c_str(), path.c_str()) != 0) return errno;
+  const int check = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (check < 0) return errno;
+  close(check);
+  return 0;
+}
+
+// Where the jobs' bytes are read again (InputCopy): a file input itself; a pipe's copy, named
+// kInputName in the run's directory, made now. 0 or an errno value.
+int open_input(int fd, RunDirectory& directory, InputCopy& copy) {
+  struct stat status;
+  const off_t at = fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? lseek(fd, 0, SEEK_CUR) : -1;
+  if (at >= 0) {
+    copy.source = fd;
+    copy.base = static_cast<uint64_t>(at);
+    copy.bytes = static_cast<uint64_t>(std::max<off_t>(status.st_size - at, 0));
+    return 0;
+  }
+  if (const int error = directory.make(); error != 0) return error;
+  const std::string path = directory.path() + "/" + std::string(kInputName);
+  copy.writer = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (copy.writer < 0) return errno;
+  copy.source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  return copy.source < 0 ? errno : 0;
+}
+
 // Jobs go to parallel once the stream is worth it; until then they wait, and a stream that
 // ends first is counted here.
 class Dispatcher final : public JobTaker {
  public:
-  Dispatcher(const ParallelOptions& options, const RunDirectory& directory, JobTable& jobs,
-             int64_t slots, uint64_t base)
-      : options_(options), directory_(directory), jobs_(jobs), base_(base) {
+  Dispatcher(const ParallelOptions& options, RunDirectory& directory, JobTable& jobs, int64_t slots,
+             const InputCopy& copy)
+      : options_(options), directory_(directory), jobs_(jobs), copy_(copy), base_(copy.base) {
     // Parallel pays where the work spread over the slots saves more than its start, about
     // 0.3 s, with a margin: never for one slot on this machine.
     const bool gains = options.hosts() || slots > 1;
@@ -334,7 +374,11 @@ class Dispatcher final : public JobTaker {
 
  private:
   void start() {
-    const int error = parallel_.start(parallel_arguments(options_, directory_), directory_);
+    int error = directory_.make();
+    // Jobs here read a file input through a link in the run's directory.
+    if (error == 0 && copy_.writer < 0 && !options_.hosts())
+      error = link_input(copy_.source, directory_);
+    if (error == 0) error = parallel_.start(parallel_arguments(options_, directory_), directory_);
     if (error == 0) {
       reader_ = std::thread([this] { read_answers(); });
       return;
@@ -363,8 +407,9 @@ class Dispatcher final : public JobTaker {
 
  private:
   const ParallelOptions& options_;
-  const RunDirectory& directory_;
+  RunDirectory& directory_;
   JobTable& jobs_;
+  const InputCopy& copy_;
   uint64_t base_;
   ParallelProcess parallel_;
   std::thread reader_;
@@ -435,33 +480,6 @@ class CopyingSource final : public InputSource {
   FdSink copy_;
 };
 
-// The input as the jobs read it again (InputCopy), named kInputName in the run's directory.
-// 0 or an errno value.
-int open_input_copy(int fd, const RunDirectory& directory, InputCopy& copy) {
-  const std::string path = directory.path() + "/" + std::string(kInputName);
-  struct stat status;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    const std::string descriptor =
-        "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(fd);
-    if (at >= 0 && symlink(descriptor.c_str(), path.c_str()) == 0) {
-      const int check = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (check >= 0) {
-        close(check);
-        copy.source = fd;
-        copy.base = static_cast<uint64_t>(at);
-        copy.bytes = static_cast<uint64_t>(std::max<off_t>(status.st_size - at, 0));
-        return 0;
-      }
-      unlink(path.c_str());  // no /proc: a copy instead
-    }
-  }
-  copy.writer = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (copy.writer < 0) return errno;
-  copy.source = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return copy.source < 0 ? errno : 0;
-}
-
 int misuse(OutputSink& errors, const std::string& what) {
   errors.write_line(std::string(kProgram) + ": " + what);
   return 2;
@@ -469,30 +487,22 @@ int misuse(OutputSink& errors, const std::string& what) {
 
 int run(const ParallelOptions& options, const Input& input, OutputSink& output,
         OutputSink& errors) {
-  RunDirectory directory;
-  if (!directory.make()) {
-    errors.write_line(std::string(kProgram) + ": cannot make a directory in " + directory.parent() +
-                      ": " + std::strerror(errno));
-    return 1;
-  }
-  interrupt_directory = directory.path();
-  start_signal_thread();
-
   int64_t slots = 1;
   std::string slots_error;
-  if (!count_slots(options, slots, slots_error)) {
-    remove_directory(directory.path());
-    return misuse(errors, slots_error);
-  }
+  if (!count_slots(options, slots, slots_error)) return misuse(errors, slots_error);
+  RunDirectory directory;
   InputCopy copy;
-  if (const int error = open_input_copy(input.fd, directory, copy); error != 0) {
+  int error_number = open_input(input.fd, directory, copy);
+  // Jobs on hosts get copies of their bytes, made in the directory as they are planned.
+  if (error_number == 0 && options.hosts()) error_number = directory.make();
+  if (error_number != 0) {
     remove_directory(directory.path());
-    errors.write_line(std::string(kProgram) + ": cannot keep the input in " + directory.path() +
-                      ": " + std::strerror(error));
+    errors.write_line(std::string(kProgram) + ": cannot make the run's files in " +
+                      directory.parent() + ": " + std::strerror(error_number));
     return 1;
   }
   JobTable jobs;
-  Dispatcher dispatcher(options, directory, jobs, slots, copy.base);
+  Dispatcher dispatcher(options, directory, jobs, slots, copy);
   FdSink progress(STDERR_FILENO);
   Join join(jobs, output, deal_fingerprint_text(), options.bar ? &progress : nullptr);
   dispatcher.join = &join;
