@@ -56,8 +56,8 @@ std::string found(const IntReader& reader, ReadStatus status) {
 CaseStream::CaseStream(InputSource& input, const StreamNames& names)
     : reader_(input),
       program_(names.program),
-      source_(names.source),
-      case_number_(names.first_case - 1) {
+      case_number_(names.first_case - 1),
+      source_(names.source) {
   failure_.error.reserve(out_of_memory_room());
 }
 
@@ -67,11 +67,11 @@ bool CaseStream::fail(const Expected& expected, ReadStatus status) {
                                                      std::to_string(expected.piece) + " of " +
                                                      std::to_string(expected.pieces);
   // The GNU form for a place in an input: SOURCE:LINE:COLUMN, then the byte offset last.
-  failure_ = {1, program_ + ": " + source_ + ":" + std::to_string(reader_.error_line()) + ":" +
-                     std::to_string(reader_.error_column()) + ": case " +
-                     std::to_string(case_number_) + ": expected " + item + ", found " +
-                     found(reader_, status) + " (byte " + std::to_string(reader_.error_offset()) +
-                     ")"};
+  failure_ = {
+      1, program_ + ": " + std::string(source_) + ":" + std::to_string(reader_.error_line()) + ":" +
+             std::to_string(reader_.error_column()) + ": case " + std::to_string(case_number_) +
+             ": expected " + item + ", found " + found(reader_, status) + " (byte " +
+             std::to_string(reader_.error_offset()) + ")"};
   return false;
 }
 

@@ -137,9 +137,9 @@ class CaseStream {
 
   IntReader reader_;
   std::string program_;
-  std::string source_;
   int64_t case_number_ = 0;
   RunOutcome failure_{1, {}};
+  std::string_view source_;  // the caller's, which outlives the stream
 };
 
 // The whole process around a run: the run's error, if any, written as one line to `errors`,
