@@ -211,12 +211,14 @@ TEST(ParallelPlan, ShareFollowsTheWorkForeseen) {
 
 // --- The join.
 
-// Job 1: cases 1..2; job 2: case 3 alone; jobs 3..5: case 4 in three parts; job 6: case 5.
+// Job 1: cases 1..2; job 2: case 3 alone; jobs 3..5: case 4 in three parts; job 6: case 5;
+// job 7: case 6 in one part.
 void plan_jobs(JobTable& jobs) {
   jobs.add({1, 1, 2, 0, 0, 0, 0, {}, 10});
   jobs.add({2, 3, 1, 0, 0, 0, 0, {}, 10});
   for (int64_t part = 0; part < 3; ++part) jobs.add({3 + part, 4, 1, part, 3, 0, 0, {}, 10});
   jobs.add({6, 5, 1, 0, 0, 0, 0, {}, 10});
+  jobs.add({7, 6, 1, 0, 1, 0, 0, {}, 10});
 }
 
 struct Joined {
@@ -250,8 +252,8 @@ TEST(ParallelJoin, WritesRightFramesAndStopsAtTheFirstWrongOne) {
     bool stopped, job_said;
     std::string why;
   } rows[] = {
-      {"all", good + parts + "1\n= 6 1 x\n", "37\n10\n5\n4611686014132420610\n1\n", 6, false, false,
-       ""},
+      {"all", good + parts + "1\n= 6 1 x\n42\n= 7 1 1.0-abc\n",
+       "37\n10\n5\n4611686014132420610\n1\n42\n", 7, false, false, ""},
       {"a frame not yet closed", good + "-4\n", "37\n10\n5\n", 2, false, false, ""},
       {"a job's own error", good + "! freecells-job: out of memory\n", "37\n10\n5\n", 2, true, true,
        "freecells-job: out of memory"},
@@ -266,10 +268,15 @@ TEST(ParallelJoin, WritesRightFramesAndStopsAtTheFirstWrongOne) {
       {"a part from another release", good + "-4\n= 3 1 1.0-def\n", "37\n10\n5\n", 2, true, true,
        "its part was dealt by another release (fingerprint 1.0-def, here 1.0-abc): parts add up "
        "only when every host runs the same release"},
+      {"an empty line for a part", good + "\n= 3 1 1.0-abc\n", "37\n10\n5\n", 2, true, false,
+       "its output is not a part's value"},
+      {"an empty line for a case", "37\n\n= 1 2 x\n", "", 0, true, false,
+       "its output is not a job's answers"},
       {"a part that is no number", good + "4x\n= 3 1 1.0-abc\n", "37\n10\n5\n", 2, true, false,
        "its output is not a part's value"},
-      {"a job not planned", good + parts + "1\n= 6 1 x\n2\n", "37\n10\n5\n4611686014132420610\n1\n",
-       6, true, false, "GNU parallel passed on answers of a job that was not planned"},
+      {"a job not planned", good + parts + "1\n= 6 1 x\n42\n= 7 1 1.0-abc\n2\n",
+       "37\n10\n5\n4611686014132420610\n1\n42\n", 7, true, false,
+       "GNU parallel passed on answers of a job that was not planned"},
   };
   for (const auto& row : rows) {
     for (const std::size_t piece : {row.frames.size(), std::size_t{1}, std::size_t{5}}) {
