@@ -83,6 +83,7 @@ class BlockSink final : public OutputSink {
   int write(std::string_view bytes) override;
   int flush();
   int64_t lines() const { return lines_; }
+  int error() const { return error_; }  // the first failed write's errno value, else 0
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 20;

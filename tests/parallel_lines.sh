@@ -172,9 +172,12 @@ for where in cores hosts; do
     fail "bad input over $where: status $status, $(cat "$work/err")"
 done
 
-# An interrupt: the jobs stop, and nothing is left behind.
+# An interrupt: the jobs stop, and nothing is left behind. A script's background job starts
+# with SIGINT ignored, which freecells-parallel keeps (as under nohup), so perl puts it back to
+# what Ctrl-C at a terminal meets.
 for signal in INT TERM; do
-  freecells-parallel --spread -j 4 "$work/mixed.txt" >/dev/null 2>"$work/err" &
+  perl -e '$SIG{INT} = "DEFAULT"; exec @ARGV' \
+    freecells-parallel --spread -j 4 "$work/mixed.txt" >/dev/null 2>"$work/err" &
   run=$!
   for _ in $(seq 500); do pgrep -f '^freecells-job ' >/dev/null && break; sleep 0.01; done
   kill -$signal $run
@@ -185,6 +188,16 @@ for signal in INT TERM; do
   if pgrep -f '^freecells-job ' >/dev/null; then fail "jobs outlived an interrupt by $signal"; fi
   left_nothing "an interrupt by $signal"
 done
+# A hangup ignored when the run started (nohup) stays ignored: the run completes.
+nohup freecells-parallel --spread -j 4 "$work/mixed.txt" >"$work/got" 2>/dev/null &
+run=$!
+for _ in $(seq 500); do pgrep -f '^freecells-job ' >/dev/null && break; sleep 0.01; done
+kill -HUP $run
+status=0
+wait $run || status=$?
+freecells <"$work/mixed.txt" | cmp -s - "$work/got" && [ $status = 0 ] ||
+  fail "a hangup under nohup: status $status"
+left_nothing "a hangup under nohup"
 
 # A part dealt by another release: a job program that gives its parts another fingerprint.
 mkdir "$work/other"

@@ -49,6 +49,7 @@ struct InputCopy {
 std::string interrupt_directory;
 std::atomic<pid_t> interrupt_group{0};
 
+void block_signals();
 void start_signal_thread();
 
 // The run's directory under $TMPDIR (or /tmp), mode 700, holding nothing but plain files, made
@@ -67,7 +68,10 @@ class RunDirectory {
     if (mkdtemp(path.data()) == nullptr) return errno;
     path_ = path;
     name_ = path.substr(parent_.size() + 1);
+    // From here an interrupt or a closed reader has something to clean up: called from the
+    // main thread before any other starts, so every thread blocks them from now on.
     interrupt_directory = path_;
+    block_signals();
     start_signal_thread();
     return 0;
   }
@@ -93,13 +97,26 @@ void remove_directory(const std::string& path) {
 
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-// Every thread blocks these; one waits for them, stops GNU parallel's process group, removes
-// the directory, and ends the process by the signal it got. SIGPIPE is blocked too, so that a
-// closed reader shows as EPIPE, after which the run cleans up and ends by SIGPIPE itself.
-void block_signals() {
+// The stop signals the run takes: those not ignored when it started, for a signal ignored then
+// (nohup, a background job of a script) stays ignored, as it would for any program.
+sigset_t stop_signals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : kStopSignals) sigaddset(&set, signal);
+  for (const int signal : kStopSignals) {
+    struct sigaction action;
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+      sigaddset(&set, signal);
+    }
+  }
+  return set;
+}
+
+// Once the run has a directory every thread blocks these; one waits for them, stops GNU
+// parallel's process group, removes the directory, and ends the process by the signal it got.
+// SIGPIPE is blocked too, so that a closed reader shows as EPIPE, after which the run cleans up
+// and ends by SIGPIPE itself. Before, they end the process as they would any filter.
+void block_signals() {
+  sigset_t set = stop_signals();
   sigaddset(&set, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
@@ -122,9 +139,7 @@ void stop_group() {
 
 void start_signal_thread() {
   std::thread([] {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int signal : kStopSignals) sigaddset(&set, signal);
+    const sigset_t set = stop_signals();
     int signal = 0;
     while (sigwait(&set, &signal) != 0) {
     }
@@ -157,16 +172,13 @@ class ParallelProcess {
     posix_spawn_file_actions_addchdir_np(&actions, directory.path().c_str());
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // Its own process group, and none of this process's blocked signals: the dispositions are
+    // the caller's, as for any child (a signal ignored under nohup stays ignored).
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none, defaults;
+    sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    sigemptyset(&defaults);
-    for (const int signal : kStopSignals) sigaddset(&defaults, signal);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
@@ -195,8 +207,9 @@ class ParallelProcess {
     to_ = -1;
   }
   void stop() { stop_group(); }
-  // Waits for parallel's end; its exit status.
-  int wait() {
+  // Waits for parallel's end. How each job ended is in the joblog; parallel's own status adds
+  // nothing to it.
+  void wait() {
     close_input();
     int status = 0;
     while (pid_ > 0 && waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
@@ -205,7 +218,6 @@ class ParallelProcess {
     if (from_ >= 0) close(from_);
     from_ = -1;
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
  private:
@@ -339,8 +351,8 @@ int open_input(int fd, RunDirectory& directory, InputCopy& copy) {
 class Dispatcher final : public JobTaker {
  public:
   Dispatcher(const ParallelOptions& options, RunDirectory& directory, JobTable& jobs, int64_t slots,
-             const InputCopy& copy)
-      : options_(options), directory_(directory), jobs_(jobs), copy_(copy), base_(copy.base) {
+             const InputCopy& copy, Join& join)
+      : options_(options), directory_(directory), jobs_(jobs), copy_(copy), join_(join) {
     // Parallel pays where the work spread over the slots saves more than its start, about
     // 0.3 s, with a margin: never for one slot on this machine.
     const bool gains = options.hosts() || slots > 1;
@@ -391,26 +403,26 @@ class Dispatcher final : public JobTaker {
 
   bool send(const PlannedJob& job) {
     PlannedJob sent = job;
-    sent.offset += base_;
+    sent.offset += copy_.base;
     const std::string line = job_line(sent);
     FdSink sink(parallel_.input());
     return sink.write(line) == 0;  // EPIPE: parallel has ended
   }
 
  public:
-  // The join's thread: parallel's output, until its end or the join stops.
-  void read_answers();
   void finish_reading() {
     if (reader_.joinable()) reader_.join();
   }
-  Join* join = nullptr;
 
  private:
+  // The join's thread: parallel's output, until its end or the join stops.
+  void read_answers();
+
   const ParallelOptions& options_;
   RunDirectory& directory_;
   JobTable& jobs_;
   const InputCopy& copy_;
-  uint64_t base_;
+  Join& join_;
   ParallelProcess parallel_;
   std::thread reader_;
   int64_t alone_below_, start_at_;
@@ -426,12 +438,12 @@ void Dispatcher::read_answers() {
     const ssize_t n = read(parallel_.output(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (!join->feed({buffer.data(), static_cast<std::size_t>(n)})) {
+    if (!join_.feed({buffer.data(), static_cast<std::size_t>(n)})) {
       stop();
       // Parallel logs a job as it passes on its output: a moment for the log to name the
       // failed job's host before parallel is stopped.
       const std::string log = joblog_path(options_, directory_);
-      for (int wait = 0; wait < 50 && !read_joblog(log, join->completed() + 1).found; ++wait) {
+      for (int wait = 0; wait < 50 && !read_joblog(log, join_.completed() + 1).found; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       parallel_.stop();
@@ -440,10 +452,9 @@ void Dispatcher::read_answers() {
   }
 }
 
-// The jobs counted in this process from the input's bytes, a dealt case whole.
+// The jobs counted in this process from the input's bytes, a dealt case whole, into `block`.
 RunOutcome count_here(const JobTable& jobs, const InputCopy& copy, const std::string& name,
-                      OutputSink& output) {
-  BlockSink block(output);
+                      BlockSink& block) {
   for (int64_t number = 1; number <= jobs.planned(); ++number) {
     const PlannedJob job = *jobs.find(number);
     if (job.parts > 0 && job.part > 0) continue;
@@ -485,6 +496,36 @@ int misuse(OutputSink& errors, const std::string& what) {
   return 2;
 }
 
+// Ends the process quietly by SIGPIPE, as a filter does when its reader has gone, once the
+// run's files are removed.
+[[noreturn]] void reader_gone(const RunDirectory& directory) {
+  remove_directory(directory.path());
+  die_by(SIGPIPE);
+}
+
+// The one line for the first job that did not complete: the job's own word where it gave one,
+// else what the joblog (and parallel's last line) says of its end.
+std::string job_failure(const Join& join, const JobTable& jobs, const std::string& joblog,
+                        const RunDirectory& directory) {
+  const int64_t failed = join.completed() + 1;
+  const JobEnd end = read_joblog(joblog, failed);
+  std::string why = join.job_said() ? join.why() : std::string();
+  if (why.empty()) {
+    why = end.found && end.signal != 0 ? "it was killed by signal " + std::to_string(end.signal)
+          : end.found && end.exit_value != 0
+              ? "it ended with status " + std::to_string(end.exit_value)
+          : join.stopped() ? join.why()
+                           : "it did not run to its end";
+    const std::string said = last_error_line(directory.path() + "/parallel.stderr");
+    if (!said.empty() && !(end.found && end.signal != 0)) why += " (" + said + ")";
+  }
+  const std::string host = !end.found        ? ""
+                           : end.host == ":" ? " on this machine"
+                                             : " on " + end.host;
+  return std::string(kProgram) + ": job " + std::to_string(failed) + " (" +
+         describe_job(*jobs.find(failed)) + ")" + host + " failed: " + why;
+}
+
 int run(const ParallelOptions& options, const Input& input, OutputSink& output,
         OutputSink& errors) {
   int64_t slots = 1;
@@ -502,10 +543,9 @@ int run(const ParallelOptions& options, const Input& input, OutputSink& output,
     return 1;
   }
   JobTable jobs;
-  Dispatcher dispatcher(options, directory, jobs, slots, copy);
   FdSink progress(STDERR_FILENO);
   Join join(jobs, output, deal_fingerprint_text(), options.bar ? &progress : nullptr);
-  dispatcher.join = &join;
+  Dispatcher dispatcher(options, directory, jobs, slots, copy, join);
 
   PlanSettings settings{slots, options.hosts(), copy.bytes, copy.source, copy.base, {}};
   if (options.hosts()) {
@@ -515,10 +555,8 @@ int run(const ParallelOptions& options, const Input& input, OutputSink& output,
   FdSource file(input.fd);
   CopyingSource pipe(input.fd, copy.writer);
   InputSource& source = copy.writer >= 0 ? static_cast<InputSource&>(pipe) : file;
-  const RunOutcome planned = plan_jobs(source, {kProgram, input.name}, settings, dispatcher);
+  RunOutcome outcome = plan_jobs(source, {kProgram, input.name}, settings, dispatcher);
 
-  std::string error;
-  int status = 0;
   if (!dispatcher.sending()) {
     // Counted here: parallel, if started ahead, has had no job.
     if (dispatcher.parallel().running()) {
@@ -527,59 +565,31 @@ int run(const ParallelOptions& options, const Input& input, OutputSink& output,
       dispatcher.finish_reading();
     }
     if (!dispatcher.start_error().empty()) errors.write_line(dispatcher.start_error());
-    RunOutcome counted = count_here(jobs, copy, input.name, output);
-    if (counted.exit_status == 0) counted = planned;
-    status = counted.exit_status;
-    error = counted.error;
+    BlockSink block(output);
+    const RunOutcome counted = count_here(jobs, copy, input.name, block);
+    if (block.error() == EPIPE) reader_gone(directory);
+    if (counted.exit_status != 0) outcome = counted;
   } else {
     dispatcher.parallel().close_input();
-    dispatcher.finish_reading();
-    if (join.stopped()) dispatcher.parallel().stop();
+    dispatcher.finish_reading();  // the join stops parallel where it stops
     dispatcher.parallel().wait();
-    const int64_t failed = join.completed() + 1;
+    if (join.write_error() == EPIPE) reader_gone(directory);
     if (join.write_error() != 0) {
-      status = 1;
-      if (join.write_error() == EPIPE) {
-        remove_directory(directory.path());
-        die_by(SIGPIPE);
-      }
-      error = std::string(kProgram) +
-              ": cannot write the answers: " + std::strerror(join.write_error());
+      outcome = {1, std::string(kProgram) +
+                        ": cannot write the answers: " + std::strerror(join.write_error())};
     } else if (join.stopped() || join.completed() < jobs.planned()) {
-      status = 1;
-      const PlannedJob job = *jobs.find(failed);
-      const JobEnd end = read_joblog(joblog_path(options, directory), failed);
-      // The job's own word where it gave one; else what the joblog says of its end.
-      std::string why = join.job_said() ? join.why() : std::string();
-      if (why.empty()) {
-        why = end.found && end.signal != 0 ? "it was killed by signal " + std::to_string(end.signal)
-              : end.found && end.exit_value != 0
-                  ? "it ended with status " + std::to_string(end.exit_value)
-              : join.stopped() ? join.why()
-                               : "it did not run to its end";
-        const std::string said = last_error_line(directory.path() + "/parallel.stderr");
-        if (!said.empty() && !(end.found && end.signal != 0)) why += " (" + said + ")";
-      }
-      const std::string host = !end.found        ? ""
-                               : end.host == ":" ? " on this machine"
-                                                 : " on " + end.host;
-      error = std::string(kProgram) + ": job " + std::to_string(failed) + " (" + describe_job(job) +
-              ")" + host + " failed: " + why;
-    } else {
-      status = planned.exit_status;
-      error = planned.error;
+      outcome = {1, job_failure(join, jobs, joblog_path(options, directory), directory)};
     }
   }
   remove_directory(directory.path());
   if (options.bar && dispatcher.sending()) progress.write("\n");  // the bar's line ends
-  if (!error.empty()) errors.write_line(error);
-  return status;
+  if (!outcome.error.empty()) errors.write_line(outcome.error);
+  return outcome.exit_status;
 }
 
 }  // namespace
 
 int run_parallel_process(std::span<const std::string_view> arguments) {
-  block_signals();
   FdSink output(STDOUT_FILENO);
   FdSink errors(STDERR_FILENO);
   try {
