@@ -18,10 +18,8 @@ inline ArgumentRead read_integer_argument(std::string_view text, int64_t& value)
   }
   const char* const end = text.data() + text.size();
   const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || stop != end) {
-    // A number too large still consumes its digits: out of range only if nothing follows.
-    return ArgumentRead::not_a_number;
-  }
+  // A number too large still takes all its digits: out of range only if nothing follows them.
+  if (text.empty() || stop != end) return ArgumentRead::not_a_number;
   return error == std::errc::result_out_of_range ? ArgumentRead::out_of_range
          : error == std::errc()                  ? ArgumentRead::ok
                                                  : ArgumentRead::not_a_number;

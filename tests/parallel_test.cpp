@@ -319,6 +319,7 @@ TEST(ParallelOptions, ReadsEachFormAndRefusesMisuse) {
       {{"-x"}, false, "unknown option -x"},
       {{"--bar=1"}, false, "unknown option --bar=1"},
       {{"a", "b"}, false, "one FILE at most"},
+      {{"-", "b"}, false, "one FILE at most"},
   };
   for (const auto& row : rows) {
     std::string error;

@@ -40,7 +40,9 @@ bool read_frame_end(std::string_view text, FrameEnd& end) {
   return !end.fingerprint.empty() && text.empty();
 }
 
-std::string describe(const PlannedJob& job) {
+}  // namespace
+
+std::string describe_job(const PlannedJob& job) {
   if (job.parts > 0) {
     return "case " + std::to_string(job.first_case) + ", part " + std::to_string(job.part + 1) +
            " of " + std::to_string(job.parts);
@@ -49,8 +51,6 @@ std::string describe(const PlannedJob& job) {
   return "cases " + std::to_string(job.first_case) + ".." +
          std::to_string(job.first_case + job.cases - 1);
 }
-
-}  // namespace
 
 Join::Join(const JobTable& jobs, OutputSink& output, std::string fingerprint, OutputSink* progress)
     : jobs_(jobs), output_(output), fingerprint_(std::move(fingerprint)), progress_(progress) {}
@@ -163,7 +163,5 @@ void Join::report_progress() {
                    std::to_string(completed_) + " of " + std::to_string(jobs_.planned()) +
                    " jobs)");
 }
-
-std::string describe_job(const PlannedJob& job) { return describe(job); }
 
 }  // namespace freecells

@@ -36,16 +36,17 @@ std::optional<ParallelOptions> read_options(std::span<const std::string_view> ar
                                             std::string& error) {
   ParallelOptions options;
   Arguments args(arguments);
-  bool files_only = false;
+  bool files_only = false, have_file = false;
   while (!args.done()) {
     std::string_view arg = args.take();
     if (files_only || arg == "-" || arg.empty() || arg[0] != '-') {
-      if (!options.file.empty()) {
+      if (have_file) {
         error = "one FILE at most; " + std::string(kParallelUsage);
         return std::nullopt;
       }
-      options.file = arg == "-" && !files_only ? std::string() : std::string(arg);
-      if (arg == "-" && !files_only) options.file.clear();
+      have_file = true;
+      // "-" is standard input, but after "--", where it names a file.
+      if (files_only || arg != "-") options.file = std::string(arg);
       continue;
     }
     if (arg == "--") {
