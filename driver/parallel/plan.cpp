@@ -28,6 +28,9 @@ constexpr uint64_t kJobBytes = uint64_t{64} << 20;
 // its share of the count.
 constexpr int64_t kSetUpsPerPart = 16;
 constexpr int64_t kMostParts = 4096;
+// A case's estimate is capped here, and the work seen at four times it, so that no sum of
+// them overflows (the cost model saturates near INT64_MAX / 4 on the largest claims).
+constexpr int64_t kMostCaseUnits = INT64_MAX / 8;
 constexpr std::string_view kTerminator = "\n0 0 0\n";
 
 // Copies `length` bytes at `offset` of `from` to the end of `to`: in the kernel where it can,
@@ -94,14 +97,14 @@ class Planner {
   }
 
   bool finish() {
-    const int64_t count = sets_ ? board_.reference_cost() : 0;
+    const int64_t count = sets_ ? std::min(board_.reference_cost(), kMostCaseUnits) : 0;
     const int64_t set_up = sets_ ? kPieceSetUpUnits * pieces_ : 0;
     const int64_t cost = kCaseUnits + kPieceUnits * pieces_ + set_up + count;
     const uint64_t end = stream_.position();
     // The share moves slowly: foreseen again at each job's start, and for a dear case.
     if (job_cases_ == 0 || cost > share_) share_ = job_share(settings_, seen_, end);
     const int64_t share = share_;
-    seen_ += cost;
+    seen_ = std::min(seen_ + cost, 4 * kMostCaseUnits);
     const int64_t parts = cost > share ? parts_for(cost, pieces_, share, settings_.slots) : 1;
     if (parts > 1) return close_job() && deal(end, cost, parts);
     if (job_cases_ == 0) job_first_ = stream_.case_number();
