@@ -77,11 +77,13 @@ int run_job_process(std::span<const std::string_view> arguments, OutputSink& out
   }
   const std::string path(job.file);
   const int fd = job.file == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  BlockSink block(output);  // its block is reserved: the closing line needs no new memory
+  const int open_error = errno;  // before anything else can set it
+  BlockSink block(output);       // its block is reserved: the closing line needs no new memory
   RunOutcome outcome;
   try {
     if (fd < 0) {
-      outcome = {1, std::string(kProgram) + ": cannot open " + path + ": " + std::strerror(errno)};
+      outcome = {
+          1, std::string(kProgram) + ": cannot open " + path + ": " + std::strerror(open_error)};
     } else if (job.range) {
       RangeSource input(fd, static_cast<uint64_t>(job.offset), static_cast<uint64_t>(job.length));
       outcome = count(job, input, block);

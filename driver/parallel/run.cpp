@@ -608,8 +608,9 @@ int run_parallel_process(std::span<const std::string_view> arguments) {
     if (!options->file.empty()) {
       input.fd = open(options->file.c_str(), O_RDONLY | O_CLOEXEC);
       if (input.fd < 0) {
+        const int open_error = errno;  // before anything else can set it
         errors.write_line(std::string(kProgram) + ": cannot open " + options->file + ": " +
-                          std::strerror(errno));
+                          std::strerror(open_error));
         return 1;
       }
       input.name = options->file;

@@ -52,7 +52,9 @@ bool count_slots(const ParallelOptions& options, int64_t& slots, std::string& er
   if (!options.login_file.empty()) {
     std::ifstream file(options.login_file);
     if (!file) {
-      error = "cannot read the sshlogin file " + options.login_file + ": " + std::strerror(errno);
+      const int open_error = errno;  // before anything else can set it
+      error =
+          "cannot read the sshlogin file " + options.login_file + ": " + std::strerror(open_error);
       return false;
     }
     for (std::string line; std::getline(file, line);) {
