@@ -8,7 +8,9 @@
 #include <cstdlib>
 
 #include "bench/random_board.hpp"
+#include "board/count/cost/count_costs.hpp"
 #include "board/count/count.hpp"
+#include "board/count/count_scratch.hpp"
 #include "board/set_board.hpp"
 
 int main(int argc, char** argv) {

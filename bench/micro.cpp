@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "board/count/count.hpp"
-#include "board/count/kernels/lap_pairs.hpp"
-#include "board/count/kernels/rank_sums.hpp"
-#include "board/count/kernels/sorted_merge.hpp"
+#include "board/count/count_scratch.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
+#include "board/count/kernels/sums/rank_sums.hpp"
 #include "board/set_board.hpp"
 #include "driver/int_reader.hpp"
 

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "board/board.hpp"
+#include "board/count/cost/count_costs.hpp"
 #include "board/count/count.hpp"
 #include "board/set_board.hpp"
 

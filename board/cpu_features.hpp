@@ -4,8 +4,9 @@
 // (processor_has(LIST)), so the two cannot drift apart: a copy compiled for an instruction set
 // the processor lacks is never run. A copy this build leaves out (-DFREECELLS_LEAVE_OUT) is
 // skipped as if the processor lacked it: each module runs the first row that is available().
-// The lists stand beside their copies: bit_count.cpp and count/kernels/ (merge_copies.hpp, whose
-// lists the lap pairs share, rank_sums_copies.hpp, word_loops.cpp).
+// The lists stand beside their copies: bit_count.cpp, count/kernels/merges/merge_copies.hpp
+// (whose lists the lap pairs share), count/kernels/sums/rank_sums_copies.hpp and
+// count/kernels/sums/word_loops.cpp.
 //
 // Tested: tests/cpu_features_test.cpp (every list names only sets processor_has knows, and a
 // list with an unknown name is refused); .ci/run runs the program on emulated processors

@@ -2,7 +2,26 @@
 
 #include <algorithm>
 
+#include "board/count/cost/count_costs.hpp"
+#include "board/count/count.hpp"
+#include "board/count/count_scratch.hpp"
+#include "board/count/parts.hpp"
+
 namespace freecells {
+
+SetBoard::SetBoard() = default;
+SetBoard::~SetBoard() = default;
+
+CountScratch& SetBoard::scratch() {
+  if (!scratch_) scratch_ = std::make_unique<CountScratch>();
+  return *scratch_;
+}
+
+int64_t SetBoard::free_cells() { return count_free(marks(), scratch()); }
+
+int64_t SetBoard::free_cells_part(int64_t part, int64_t parts) {
+  return count_part(marks(), scratch(), part, parts);
+}
 
 void SetBoard::reset(int32_t width, int32_t height) {
   marks_.width = width;

@@ -11,17 +11,21 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "board/bits.hpp"
-#include "board/count/count.hpp"
-#include "board/count/parts.hpp"
 #include "board/marks.hpp"
 #include "board/residue.hpp"
 
 namespace freecells {
 
+struct CountScratch;  // count/count_scratch.hpp
+
 class SetBoard {
  public:
+  SetBoard();
+  ~SetBoard();
+
   // Starts a case on a board of `width` columns and `height` rows, every cell free.
   void reset(int32_t width, int32_t height);
 
@@ -45,20 +49,20 @@ class SetBoard {
     return marks_;
   }
 
-  // The number of free cells, by the cheapest method.
-  int64_t free_cells() { return count_free(marks(), scratch_); }
+  // The number of free cells, by the cheapest method (count/count.hpp).
+  int64_t free_cells();
 
   // The count's estimated cost at the reference prices (count/parts.hpp prices its plan so),
   // in the cost model's units; 0 where no method is needed.
   int64_t reference_cost();
 
   // Part `part` of `parts` of the free cells (count/parts.hpp).
-  int64_t free_cells_part(int64_t part, int64_t parts) {
-    return count_part(marks(), scratch_, part, parts);
-  }
+  int64_t free_cells_part(int64_t part, int64_t parts);
 
  private:
   [[gnu::noinline]] void mark_through_sets(int32_t x, int32_t y);
+  // The count's storage, made on the first count: a stream of one-word boards never needs it.
+  CountScratch& scratch();
 
   // The words of the four sets once a piece has stood on the board, if all four are bitsets
   // and every ray residue lies within [-m, 3m) of its modulus m; all null otherwise.
@@ -71,7 +75,7 @@ class SetBoard {
 
   Marks marks_;
   DirectWords direct_;
-  CountScratch scratch_;
+  std::unique_ptr<CountScratch> scratch_;
 };
 
 }  // namespace freecells

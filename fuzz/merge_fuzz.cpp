@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "board/count/kernels/lap_pairs.hpp"
-#include "board/count/kernels/sorted_merge.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
 
 namespace {
 

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "board/board.hpp"
+#include "board/count/cost/count_costs.hpp"
 #include "board/count/cost/way_table.hpp"
 #include "board/count/count.hpp"
+#include "board/count/count_scratch.hpp"
 #include "board/set_board.hpp"
 #include "tests/line_reference.hpp"
 #include "tests/reference_board.hpp"

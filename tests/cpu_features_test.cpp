@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "board/bit_count.hpp"
-#include "board/count/kernels/lap_pairs.hpp"
-#include "board/count/kernels/rank_sums.hpp"
-#include "board/count/kernels/sorted_merge.hpp"
-#include "board/count/kernels/word_loops.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
+#include "board/count/kernels/sums/rank_sums.hpp"
+#include "board/count/kernels/sums/word_loops.hpp"
 
 namespace freecells {
 namespace {

@@ -1,7 +1,7 @@
 // The lap pairs, every copy the processor has, against the pairs counted one by one: random
 // lists from dense (where a block of as retires just before the block of xs that reaches it,
 // the vector copy's one extra compare) to sparse, every number of laps, xs read with offsets.
-#include "board/count/kernels/lap_pairs.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,10 +10,13 @@
 #include <tuple>
 #include <vector>
 
-#include "board/count/kernels/lap_pairs.hpp"
-#include "board/count/kernels/rank_sums.hpp"
-#include "board/count/kernels/sorted_merge.hpp"
-#include "board/count/kernels/word_loops.hpp"
+#include "board/count/cost/count_costs.hpp"
+#include "board/count/count_scratch.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
+#include "board/count/kernels/sums/rank_sums.hpp"
+#include "board/count/kernels/sums/word_loops.hpp"
+#include "board/set_board.hpp"
 #include "tests/board_shapes.hpp"
 
 namespace freecells::testing {

@@ -1,6 +1,6 @@
 // The sums of ranks and of window counts: every copy the processor has against a count bound
 // by bound.
-#include "board/count/kernels/rank_sums.hpp"
+#include "board/count/kernels/sums/rank_sums.hpp"
 
 #include <gtest/gtest.h>
 

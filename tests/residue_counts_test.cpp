@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-#include "board/count/kernels/rank_index.hpp"
+#include "board/count/kernels/sums/rank_index.hpp"
 
 namespace freecells {
 namespace {

@@ -1,6 +1,6 @@
 // The merges of ascending lists, every copy, against std::set_intersection on lists of
 // lengths around the vector widths, sparse and dense, read with offsets that wrap or not.
-#include "board/count/kernels/sorted_merge.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
 
 #include <gtest/gtest.h>
 

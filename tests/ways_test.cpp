@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "board/count/cost/count_costs.hpp"
 #include "board/count/cost/way_table.hpp"
 #include "board/count/count.hpp"
 

@@ -1,6 +1,6 @@
 // The word loop of the bitset counts, portable and vector copies, against a bit-by-bit count
 // over shifts 0, 3, ..., 63 against 0, 5, ..., 60 and lengths around the vector widths.
-#include "board/count/kernels/word_loops.hpp"
+#include "board/count/kernels/sums/word_loops.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "board/bits.hpp"
-#include "board/count/kernels/word_loops.hpp"
+#include "board/count/kernels/sums/word_loops.hpp"
 #include "board/sets/mark_set.hpp"
 
 namespace freecells {

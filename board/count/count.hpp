@@ -2,7 +2,8 @@
 // only in cost; the cost model (cost/cost_model.cpp) picks the cheapest for each case.
 //
 // The rooms: ways/ holds the sparse count and its ways, one file per family; kernels/ the
-// loops with vector copies (merges, sums of ranks, the word loop); cost/ the cost model and
+// loops with vector copies, in two rooms: merges/ (the sorted merges and the lap pairs) and
+// sums/ (the sums of ranks and the word loop); cost/ the cost model and
 // its table of ways. The row sweep (row_sweep.cpp) and the bitset windows it shares with the
 // ways by windows (row_windows.hpp, bit_windows.hpp) stand here.
 //
@@ -15,34 +16,15 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "board/count/cost/cost_units.hpp"
-#include "board/count/cost/way_table.hpp"
-#include "board/count/row_windows.hpp"
-#include "board/count/ways/sparse_scratch.hpp"
 #include "board/marks.hpp"
 
 namespace freecells {
 
-// Storage reused from case to case so that repeated board sizes allocate nothing: each
-// method's own, declared beside its code.
-struct CountScratch {
-  RowWindowsScratch row_windows;        // row_windows.hpp: the row sweep, rows by windows
-  ColumnWindowsScratch column_windows;  // ways/sparse_scratch.hpp: columns by windows
-  SparseScratch sparse;                 // ways/sparse_scratch.hpp: the sparse count's ways
-};
-
-// Each method's estimated cost in the cost model's units (cost_model.cpp), kUnusable where a
-// side is too long for it, and the sparse count's cheapest ways.
-struct CountCosts {
-  int64_t row_sweep = kUnusable;
-  int64_t sparse_sets = kUnusable;
-  SparseWays ways;
-};
-CountCosts estimate_costs(const Marks& marks, const Prices& prices = Prices::of_this_processor());
-// The same from the sides and set sizes alone, at sizes.prices.
-CountCosts estimate_costs(const BoardSizes& sizes);
+// The storage the methods reuse from case to case (count_scratch.hpp).
+struct CountScratch;
+// The ways the sparse count takes (cost/way_table.hpp).
+struct SparseWays;
 
 // The number of cells of the board that no piece marks, by the cheapest method
 // (count_free.cpp).

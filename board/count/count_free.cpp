@@ -3,6 +3,7 @@
 //
 // Tested: tests/board_test.cpp (known results and every small placement, through the product
 // board) and tests/board_shapes_test.cpp.
+#include "board/count/cost/count_costs.hpp"
 #include "board/count/count.hpp"
 
 namespace freecells {

@@ -5,6 +5,9 @@
 #include <cassert>
 #include <vector>
 
+#include "board/count/cost/count_costs.hpp"
+#include "board/count/count_scratch.hpp"
+
 namespace freecells {
 
 namespace {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "board/count/cost/cost_units.hpp"
 #include "board/count/count.hpp"
 
 namespace freecells {

@@ -10,6 +10,7 @@
 #include <cassert>
 
 #include "board/count/count.hpp"
+#include "board/count/count_scratch.hpp"
 #include "board/count/row_windows.hpp"
 
 namespace freecells {

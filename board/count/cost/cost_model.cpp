@@ -7,11 +7,12 @@
 #include <algorithm>
 
 #include "board/count/cost/cost_units.hpp"
+#include "board/count/cost/count_costs.hpp"
 #include "board/count/count.hpp"
-#include "board/count/kernels/lap_pairs.hpp"
-#include "board/count/kernels/rank_sums.hpp"
-#include "board/count/kernels/sorted_merge.hpp"
-#include "board/count/kernels/word_loops.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
+#include "board/count/kernels/sums/rank_sums.hpp"
+#include "board/count/kernels/sums/word_loops.hpp"
 
 namespace freecells {
 

@@ -4,10 +4,10 @@
 // Units are rough machine steps of the sparse count: a set look-up costs kLookup and a binary
 // search (a walk longer than one step, without tables) kSearch. Two bitset words of the row
 // sweep or the ways by windows (three windows, an AND and a popcount) cost Prices::word: 4
-// with the portable word loop, 1 with the vector one (kernels/word_loops.hpp), which does 8
+// with the portable word loop, 1 with the vector one (kernels/sums/word_loops.hpp), which does 8
 // words a step (word_loop_units below). A merge costs Prices::merge_per_8 for every 8 values it
-// passes, by the copy in use (kernels/sorted_merge.hpp), a pass of ranks Prices::rank_per_8 for
-// every 8 bounds and members (kernels/rank_sums.hpp), and a pass of window counts
+// passes, by the copy in use (kernels/merges/sorted_merge.hpp), a pass of ranks Prices::rank_per_8
+// for every 8 bounds and members (kernels/sums/rank_sums.hpp), and a pass of window counts
 // Prices::window_per_8, and the lap pairs Prices::lap_pairs_per_8. Each copy's price is in its
 // module's table of copies. bench/calibrate (freecells_methods on a range of shapes) prints each
 // method's time per unit, from which these were set.

@@ -7,7 +7,7 @@
 #include <cassert>
 
 #include "board/count/cost/cost_units.hpp"
-#include "board/count/kernels/lap_pairs.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
 #include "board/count/ways/line_sums.hpp"
 #include "board/count/ways/residue_counts.hpp"
 

@@ -11,7 +11,7 @@
 //
 // The way by shifted laps counts the same laps another way: lap 0's cells against A itself,
 // each pair of cells x and members a with a = x + 2j (mod W-1), j < L, counted at once
-// (kernels/lap_pairs.hpp), for |D| + |A| merged values under L shifts a column, and nothing
+// (kernels/merges/lap_pairs.hpp), for |D| + |A| merged values under L shifts a column, and nothing
 // repeated to look up. Cheaper where the processor compares blocks of 16 under all shifts in
 // one pass (VP2INTERSECT). Usable for 2 to kMostLapShifts laps on boards at least 3 wide.
 //
@@ -19,7 +19,7 @@
 // tests/board_test.cpp (boards 2 to 3 times as tall as wide and more); fuzz/board_fuzz.cpp.
 #include <algorithm>
 
-#include "board/count/kernels/lap_pairs.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
 #include "board/count/ways/line_sums.hpp"
 #include "board/count/ways/reflected_merge.hpp"
 #include "board/count/ways/sparse_count.hpp"

@@ -1,5 +1,5 @@
 // The ways by merges: a line's cells on D and on A as ascending lists of residues, whose
-// shared values are counted by the merges of kernels/sorted_merge.hpp.
+// shared values are counted by the merges of kernels/merges/sorted_merge.hpp.
 // - columns by merges: a column's cells on D, as antidiagonal residues, merged with A, one lap
 //   of W + 1 rows at a time. O(|C| (|D| + |A|) H / (W + 1)). Usable on any board.
 // - rows by merges: a row's cells on D and on A merged with C and with each other: three

@@ -1,6 +1,6 @@
 // The ways through ranks and through windows: a column's walks over A (those of through D)
 // counted together. Split into runs whose walks start at keys that move monotonically, each
-// run is one or two passes over the run and the walks' keys (kernels/rank_sums.hpp):
+// run is one or two passes over the run and the walks' keys (kernels/sums/rank_sums.hpp):
 // - through ranks: a walk's unfinished last lap as the difference of two ranks of A's keys;
 // - through windows: the same lap as the members in one window of A's keys, one pass.
 // Cost O(|D| + |A|) a column, whatever H; through windows passes each window's members with
@@ -12,7 +12,7 @@
 // is picked; fuzz/board_fuzz.cpp.
 #include <algorithm>
 
-#include "board/count/kernels/rank_sums.hpp"
+#include "board/count/kernels/sums/rank_sums.hpp"
 #include "board/count/ways/line_sums.hpp"
 #include "board/count/ways/sparse_count.hpp"
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "board/count/kernels/rank_index.hpp"
+#include "board/count/kernels/sums/rank_index.hpp"
 #include "board/sets/mark_set.hpp"
 
 namespace freecells {

@@ -24,7 +24,8 @@
 #include <span>
 
 #include "board/count/count.hpp"
-#include "board/count/kernels/sorted_merge.hpp"
+#include "board/count/count_scratch.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
 #include "board/count/ways/residue_counts.hpp"
 #include "board/residue.hpp"
 

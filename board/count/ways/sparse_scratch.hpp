@@ -1,7 +1,7 @@
 // The ways' storage, kept from case to case so that repeated board sizes allocate nothing:
 // the free residues along a column for the columns by windows (by_windows.cpp), and what the
 // sparse count and its other ways keep (sparse_count.hpp). Held by CountScratch
-// (count/count.hpp), which every board keeps, so board.hpp reaches it; only the ways use it.
+// (count/count_scratch.hpp); internal to board/count.
 #pragma once
 
 #include <cstdint>

@@ -3,13 +3,13 @@
 //
 // Tested: tests/sorted_merge_test.cpp and fuzz/merge_fuzz.cpp against the portable merge,
 // where the processor has AVX2; tests/emulated_cpus.sh runs the program as a Haswell.
-#include "board/count/kernels/merge_copies.hpp"
+#include "board/count/kernels/merges/merge_copies.hpp"
 
 #if FREECELLS_VECTOR_COPIES
 #include <immintrin.h>
 
 #define FREECELLS_COPY_TARGET FREECELLS_MERGE_AVX2
-#include "board/count/kernels/vector_merge.hpp"
+#include "board/count/kernels/merges/vector_merge.hpp"
 
 namespace freecells::sorted_merge {
 namespace {

@@ -3,15 +3,15 @@
 //
 // Tested: tests/sorted_merge_test.cpp and fuzz/merge_fuzz.cpp against the portable merge,
 // where the processor has VP2INTERSECT (no emulator here has it).
-#include "board/count/kernels/merge_copies.hpp"
+#include "board/count/kernels/merges/merge_copies.hpp"
 
 #if FREECELLS_VECTOR_COPIES
 #include <immintrin.h>
 
 #define FREECELLS_COPY_TARGET FREECELLS_MERGE_VP2INTERSECT
-#include "board/count/kernels/pair_intersection.hpp"
-#include "board/count/kernels/vector_merge.hpp"
-#include "board/count/kernels/zmm_blocks.hpp"
+#include "board/count/kernels/merges/pair_intersection.hpp"
+#include "board/count/kernels/merges/vector_merge.hpp"
+#include "board/count/kernels/merges/zmm_blocks.hpp"
 
 namespace freecells::sorted_merge {
 namespace {

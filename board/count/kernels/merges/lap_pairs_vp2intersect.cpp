@@ -13,7 +13,7 @@
 //
 // Tested: tests/lap_pairs_test.cpp and fuzz/merge_fuzz.cpp against the portable copy, where the
 // processor has VP2INTERSECT.
-#include "board/count/kernels/lap_pairs.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
 
 #if FREECELLS_VECTOR_COPIES
 #include <immintrin.h>
@@ -21,10 +21,10 @@
 #include <algorithm>
 #include <bit>
 
-#include "board/count/kernels/merge_copies.hpp"
+#include "board/count/kernels/merges/merge_copies.hpp"
 
 #define FREECELLS_COPY_TARGET FREECELLS_MERGE_VP2INTERSECT
-#include "board/count/kernels/pair_intersection.hpp"
+#include "board/count/kernels/merges/pair_intersection.hpp"
 
 namespace freecells::lap_pairs {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/count/kernels/sorted_merge.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
 
 namespace freecells::sorted_merge {
 

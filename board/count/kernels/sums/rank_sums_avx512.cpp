@@ -4,7 +4,7 @@
 //
 // Tested: tests/rank_sums_test.cpp against a count bound by bound, where the processor has
 // AVX-512; fuzz/board_fuzz.cpp through the column ways.
-#include "board/count/kernels/rank_sums_copies.hpp"
+#include "board/count/kernels/sums/rank_sums_copies.hpp"
 
 #if FREECELLS_VECTOR_COPIES
 #include <immintrin.h>

@@ -1,11 +1,11 @@
 // count_lap_pairs: the portable copy, the table of copies, and the front that cuts both lists
 // to where pairs can lie and counts them by the chosen copy.
-#include "board/count/kernels/lap_pairs.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
 
 #include <algorithm>
 #include <cassert>
 
-#include "board/count/kernels/merge_copies.hpp"
+#include "board/count/kernels/merges/merge_copies.hpp"
 
 namespace freecells {
 

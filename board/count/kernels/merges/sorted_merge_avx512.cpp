@@ -4,7 +4,7 @@
 //
 // Tested: tests/sorted_merge_test.cpp and fuzz/merge_fuzz.cpp against the portable merge,
 // where the processor has AVX-512F (no emulator here has it).
-#include "board/count/kernels/merge_copies.hpp"
+#include "board/count/kernels/merges/merge_copies.hpp"
 
 #if FREECELLS_VECTOR_COPIES
 // GCC 12's own _mm512_shuffle_epi32 passes an undefined vector as the masked-off source,
@@ -13,8 +13,8 @@
 #include <immintrin.h>
 
 #define FREECELLS_COPY_TARGET FREECELLS_MERGE_AVX512
-#include "board/count/kernels/vector_merge.hpp"
-#include "board/count/kernels/zmm_blocks.hpp"
+#include "board/count/kernels/merges/vector_merge.hpp"
+#include "board/count/kernels/merges/zmm_blocks.hpp"
 
 namespace freecells::sorted_merge {
 namespace {

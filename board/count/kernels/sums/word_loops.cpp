@@ -1,5 +1,5 @@
 // count_common: one loop, compiled once for each copy's instruction sets.
-#include "board/count/kernels/word_loops.hpp"
+#include "board/count/kernels/sums/word_loops.hpp"
 
 #include <bit>
 

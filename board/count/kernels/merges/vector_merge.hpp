@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "board/count/kernels/merge_copies.hpp"
+#include "board/count/kernels/merges/merge_copies.hpp"
 
 namespace freecells::sorted_merge {
 namespace {

@@ -1,12 +1,12 @@
 // The sums of ranks and of window counts: the portable passes, the table of copies, and the
 // front that finds where a pass starts and runs the chosen copy.
-#include "board/count/kernels/rank_sums.hpp"
+#include "board/count/kernels/sums/rank_sums.hpp"
 
 #include <algorithm>
 #include <cassert>
 
-#include "board/count/kernels/rank_index.hpp"
-#include "board/count/kernels/rank_sums_copies.hpp"
+#include "board/count/kernels/sums/rank_index.hpp"
+#include "board/count/kernels/sums/rank_sums_copies.hpp"
 
 namespace freecells {
 

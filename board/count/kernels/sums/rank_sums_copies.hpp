@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "board/count/kernels/rank_sums.hpp"
+#include "board/count/kernels/sums/rank_sums.hpp"
 #include "board/cpu_features.hpp"
 
 #define FREECELLS_RANKS_AVX512 "avx512f"

@@ -20,7 +20,7 @@
 #include <span>
 #include <vector>
 
-#include "board/count/kernels/sorted_merge.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
 #include "board/cpu_features.hpp"
 
 namespace freecells {

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <span>
 
-#include "board/count/kernels/rank_index.hpp"
+#include "board/count/kernels/sums/rank_index.hpp"
 #include "board/cpu_features.hpp"
 
 namespace freecells {

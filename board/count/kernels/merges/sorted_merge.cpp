@@ -1,11 +1,11 @@
 // count_shared: the portable merge, the table of copies, and the front that cuts both lists to
 // their common range and merges them by the chosen copy.
-#include "board/count/kernels/sorted_merge.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
 
 #include <algorithm>
 #include <cassert>
 
-#include "board/count/kernels/merge_copies.hpp"
+#include "board/count/kernels/merges/merge_copies.hpp"
 
 namespace freecells {
 

@@ -1,5 +1,5 @@
 // The search and the index (rank_index.hpp).
-#include "board/count/kernels/rank_index.hpp"
+#include "board/count/kernels/sums/rank_index.hpp"
 
 namespace freecells {
 
