@@ -1,12 +1,13 @@
-// freecells_methods W H K [SEED]: one random board (pieces drawn as freecells_gen draws them),
-// counted by the row sweep and by the sparse count with the ways the cost model picks;
+// freecells_methods [--copy NAMES] W H K [SEED]: one random board (pieces drawn as freecells_gen
+// draws them), counted by the row sweep and by the sparse count with the ways the cost model picks;
 // prints each one's estimated cost (the cost model's units), its time, and nanoseconds per
-// unit. The cost model's constants come from
-// these ratios: re-measure with bench/calibrate.
+// unit. The cost model's constants come from these ratios: re-measure with bench/calibrate.
+// --copy runs the named copies (copy_choice.hpp) in place of the fastest.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/copy_choice.hpp"
 #include "bench/random_board.hpp"
 #include "board/count/cost/count_costs.hpp"
 #include "board/count/count.hpp"
@@ -15,8 +16,9 @@
 
 int main(int argc, char** argv) {
   using namespace freecells;
+  bench::take_copy_option(argc, argv);
   if (argc < 4) {
-    std::fprintf(stderr, "usage: freecells_methods W H K [SEED]\n");
+    std::fprintf(stderr, "usage: freecells_methods [--copy NAMES] W H K [SEED]\n");
     return 2;
   }
   SetBoard board;

@@ -77,8 +77,7 @@ std::vector<uint32_t> random_list(std::mt19937& rng) {
 }
 
 // Two lists of 30,000 random values below 2^31, as on the largest boards; items = values of
-// both lists. Arg: the copy's row in its table (0 VP2INTERSECT, 1 AVX2, 2 portable), named in
-// the label.
+// both lists. Arg: the copy's row in its table, named in the label.
 void BM_SortedMerge(benchmark::State& state) {
   const auto& copy = copy_row(sorted_merge::copies(), state);
   if (!available(copy)) return state.SkipWithError("not on this processor");
@@ -93,8 +92,8 @@ void BM_SortedMerge(benchmark::State& state) {
 BENCHMARK(BM_SortedMerge)->DenseRange(0, static_cast<int>(sorted_merge::copies().size()) - 1);
 
 // The lap pairs of the columns by shifted laps on the lists of BM_SortedMerge, under the shifts
-// of 2, 3 and 8 laps; items = both lists' values. Args: the copy's row (0 VP2INTERSECT, 1
-// portable) and the laps.
+// of 2, 3 and 8 laps; items = both lists' values. Args: the copy's row, named in
+// the label, and the laps.
 void BM_LapPairs(benchmark::State& state) {
   const auto& copy = copy_row(lap_pairs::copies(), state);
   if (!available(copy)) return state.SkipWithError("not on this processor");

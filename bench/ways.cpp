@@ -1,12 +1,14 @@
-// freecells_ways W H K [SEED]: one random board (pieces drawn as freecells_gen draws them), and
-// each usable column way and row way of the sparse count timed on its own lines (the least of
-// three runs, less the set-up every way shares), beside the cost model's estimate for it at
-// this processor's prices: nanoseconds per unit show which way a price misjudges.
+// freecells_ways [--copy NAMES] W H K [SEED]: one random board (pieces drawn as freecells_gen draws
+// them), and each usable column way and row way of the sparse count timed on its own lines (the
+// least of three runs, less the set-up every way shares), beside the cost model's estimate for it
+// at this processor's prices: nanoseconds per unit show which way a price misjudges. --copy runs
+// the named copies (copy_choice.hpp) in place of the fastest.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/copy_choice.hpp"
 #include "bench/random_board.hpp"
 #include "board/count/cost/count_costs.hpp"
 #include "board/count/cost/way_table.hpp"
@@ -35,8 +37,9 @@ double least_seconds(const Marks& marks, const SparseWays& ways, CountScratch& s
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::take_copy_option(argc, argv);
   if (argc < 4) {
-    std::fprintf(stderr, "usage: freecells_ways W H K [SEED]\n");
+    std::fprintf(stderr, "usage: freecells_ways [--copy NAMES] W H K [SEED]\n");
     return 2;
   }
   SetBoard board;

@@ -27,9 +27,9 @@ int64_t portable(const uint64_t* words, std::size_t n) {
 // Unpriced: the count of a one-word board has no choice to make.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
-    {with_popcnt, "popcnt", FREECELLS_BITS_POPCNT, 0},
+    {with_popcnt, "bits-popcnt", FREECELLS_BITS_POPCNT, 0},
 #endif
-    {portable, "portable", "", 0},
+    {portable, "bits-portable", "", 0},
 };
 
 }  // namespace

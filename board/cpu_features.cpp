@@ -1,5 +1,7 @@
 #include "board/cpu_features.hpp"
 
+#include <string>
+
 namespace freecells {
 
 namespace {
@@ -74,6 +76,17 @@ bool left_out(std::string_view name, std::string_view names) {
 bool left_out_of_this_build(std::string_view name) {
   return !name.empty() && left_out(name, FREECELLS_LEFT_OUT_COPIES);
 }
+
+namespace {
+std::string& preferred_names() {
+  static std::string names;
+  return names;
+}
+}  // namespace
+
+void prefer_copies(std::string_view names) { preferred_names() = names; }
+
+std::string_view preferred_copies() { return preferred_names(); }
 
 bool processor_has(std::string_view features) {
 #ifdef FREECELLS_PORTABLE_ONLY

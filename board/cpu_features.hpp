@@ -36,10 +36,11 @@ bool processor_has(std::string_view features);
 bool processor_feature_known(std::string_view name);
 
 // One copy of a loop, a row of its module's table of copies: the copy's entry point (a
-// function pointer, or a struct of them where the module has more than one loop), its name,
-// the instruction sets it is compiled for ("" for the portable copy) and its price in the cost
-// model's units (count/cost/cost_units.hpp). A table lists its copies fastest first and ends
-// with the portable one.
+// function pointer, or a struct of them where the module has more than one loop), its name
+// (unique among every table's: "merge-avx2", "words-portable"), the instruction sets it is compiled
+// for ("" for the portable copy) and its price in the cost model's units
+// (count/cost/cost_units.hpp). A table lists its copies fastest first and ends with the portable
+// one.
 template <class Entry>
 struct CopyRow {
   Entry entry;
@@ -48,7 +49,7 @@ struct CopyRow {
   int64_t price;
 };
 
-// Whether `name` is in the comma-separated list `names`.
+// Whether `name` is in the comma-separated list `names` (of copies left out, or preferred).
 bool left_out(std::string_view name, std::string_view names);
 
 // Whether this build leaves the copy `name` out of its table (-DFREECELLS_LEAVE_OUT, a list of
@@ -62,9 +63,20 @@ bool available(const CopyRow<Entry>& row) {
   return processor_has(row.features) && !left_out_of_this_build(row.name);
 }
 
-// The first copy of a table whose instruction sets the processor has.
+// The copies a tool asks for by name, comma-separated (the bench tools' --copy), so that any
+// copy the processor has can be timed without a rebuild. Set before the first count: each
+// module chooses its copy once, on first use.
+void prefer_copies(std::string_view names);
+std::string_view preferred_copies();
+
+// The copy a module runs: the first row of its table named in `preferred` that the processor
+// has, or else the first available row.
 template <class Entry>
-const CopyRow<Entry>& fastest_available(std::span<const CopyRow<Entry>> table) {
+const CopyRow<Entry>& fastest_available(std::span<const CopyRow<Entry>> table,
+                                        std::string_view preferred = preferred_copies()) {
+  for (const CopyRow<Entry>& row : table) {
+    if (left_out(row.name, preferred) && processor_has(row.features)) return row;
+  }
   for (const CopyRow<Entry>& row : table) {
     if (available(row)) return row;
   }

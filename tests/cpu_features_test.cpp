@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <random>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -51,14 +52,44 @@ TEST(CpuFeatures, AListIsHadOnlyWhenEveryNameInItIs) {
   EXPECT_EQ(processor_has("popcnt,avx512f"), processor_has("popcnt") && processor_has("avx512f"));
 }
 
+// A copy's name is unique among every table's, so that a list of names (left out by a build,
+// preferred by a tool) means one copy each.
+TEST(CpuFeatures, EveryCopysNameIsUnique) {
+  std::set<std::string_view> names;
+  const auto add = [&](auto table) {
+    for (const auto& row : table) EXPECT_TRUE(names.insert(row.name).second) << row.name;
+  };
+  add(word_loops::copies());
+  add(sorted_merge::copies());
+  add(bit_count::copies());
+  add(rank_sums::copies());
+  add(lap_pairs::copies());
+}
+
+// A preferred copy runs in place of the fastest where the processor has it; one it lacks, or a
+// name of another table, leaves the fastest.
+TEST(CpuFeatures, APreferredCopyIsChosenWhereTheProcessorHasIt) {
+  using Entry = int;
+  const CopyRow<Entry> table[] = {
+      {1, "fast", "popcnt", 1}, {2, "lacking", "no-such-set", 1}, {3, "slow", "", 1}};
+  const std::span<const CopyRow<Entry>> rows = table;
+  const int fastest = processor_has("popcnt") ? 1 : 3;
+  EXPECT_EQ(fastest_available(rows, "").entry, fastest);
+  EXPECT_EQ(fastest_available(rows, "slow").entry, 3);
+  EXPECT_EQ(fastest_available(rows, "other,slow").entry, 3);
+  EXPECT_EQ(fastest_available(rows, "lacking").entry, fastest);
+  EXPECT_EQ(fastest_available(rows, "other").entry, fastest);
+  EXPECT_EQ(fastest_available(rows, "slo").entry, fastest);
+}
+
 // A build's list of copies left out names whole copy names, comma-separated.
 TEST(CpuFeatures, ALeftOutCopyIsNamedWhole) {
-  EXPECT_TRUE(left_out("AVX2", "AVX2"));
-  EXPECT_TRUE(left_out("AVX2", "AVX-512 VP2INTERSECT,AVX2"));
-  EXPECT_TRUE(left_out("AVX-512 VP2INTERSECT", "AVX-512 VP2INTERSECT,AVX2"));
-  EXPECT_FALSE(left_out("AVX", "AVX2"));
-  EXPECT_FALSE(left_out("AVX-512", "AVX-512 VP2INTERSECT"));
-  EXPECT_FALSE(left_out("AVX2", ""));
+  EXPECT_TRUE(left_out("merge-avx2", "merge-avx2"));
+  EXPECT_TRUE(left_out("merge-avx2", "merge-vp2intersect,merge-avx2"));
+  EXPECT_TRUE(left_out("merge-vp2intersect", "merge-vp2intersect,merge-avx2"));
+  EXPECT_FALSE(left_out("merge-avx", "merge-avx2"));
+  EXPECT_FALSE(left_out("merge", "merge-vp2intersect"));
+  EXPECT_FALSE(left_out("merge-avx2", ""));
   EXPECT_FALSE(left_out_of_this_build(""));  // the portable copies have names of their own
 }
 

@@ -38,9 +38,9 @@ int64_t portable_lap_pairs(ShiftedList xs, std::span<const uint32_t> members, in
 // merge.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
-    {lap_pairs_by_shifted_intersections, "AVX-512 VP2INTERSECT", FREECELLS_MERGE_VP2INTERSECT, 2},
+    {lap_pairs_by_shifted_intersections, "laps-vp2intersect", FREECELLS_MERGE_VP2INTERSECT, 2},
 #endif
-    {portable_lap_pairs, "portable", "", 40},
+    {portable_lap_pairs, "laps-portable", "", 40},
 };
 
 }  // namespace

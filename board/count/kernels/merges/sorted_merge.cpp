@@ -38,13 +38,16 @@ void portable_merge(const Merge& merge, AnySink& sink) {
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {{merge_by_pair_intersection, merge_by_pair_intersection},
-     "AVX-512 VP2INTERSECT",
+     "merge-vp2intersect",
      FREECELLS_MERGE_VP2INTERSECT,
      2},
-    {{merge_by_rotated_compares, merge_by_rotated_compares}, "AVX2", FREECELLS_MERGE_AVX2, 4},
-    {{merge_by_turned_quarters, merge_by_turned_quarters}, "AVX-512F", FREECELLS_MERGE_AVX512, 7},
+    {{merge_by_rotated_compares, merge_by_rotated_compares}, "merge-avx2", FREECELLS_MERGE_AVX2, 4},
+    {{merge_by_turned_quarters, merge_by_turned_quarters},
+     "merge-avx512f",
+     FREECELLS_MERGE_AVX512,
+     7},
 #endif
-    {{portable_merge<Sink>, portable_merge<KeepingSink>}, "portable", "", 80},
+    {{portable_merge<Sink>, portable_merge<KeepingSink>}, "merge-portable", "", 80},
 };
 
 // What sorted_merge.hpp promises of a list, checked at its ends (the checked build asserts it at

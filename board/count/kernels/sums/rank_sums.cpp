@@ -60,12 +60,12 @@ int64_t portable_windows(std::span<const uint32_t> sorted, Start start, const ui
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {{sum_by_vectors_in_eights, windows_by_vectors_in_eights},
-     "AVX-512 eights",
+     "ranks-avx512-eights",
      FREECELLS_RANKS_AVX512_EIGHTS,
      4},
-    {{sum_by_vectors, windows_by_vectors}, "AVX-512", FREECELLS_RANKS_AVX512, 4},
+    {{sum_by_vectors, windows_by_vectors}, "ranks-avx512", FREECELLS_RANKS_AVX512, 4},
 #endif
-    {{portable_sum, portable_windows}, "portable", "", 64},
+    {{portable_sum, portable_windows}, "ranks-portable", "", 64},
 };
 
 }  // namespace

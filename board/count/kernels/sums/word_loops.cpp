@@ -51,10 +51,10 @@ int64_t portable(const uint64_t* a, const uint64_t* b, unsigned b_shift, const u
 // words a step (each method's time a unit, with and without it: bench/calibrate).
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
-    {with_vectors, "AVX-512 VPOPCNTDQ", FREECELLS_WORDS_AVX512, 1},
-    {with_popcnt, "popcnt", FREECELLS_WORDS_POPCNT, 4},
+    {with_vectors, "words-vpopcntdq", FREECELLS_WORDS_AVX512, 1},
+    {with_popcnt, "words-popcnt", FREECELLS_WORDS_POPCNT, 4},
 #endif
-    {portable, "portable", "", 4},
+    {portable, "words-portable", "", 4},
 };
 
 }  // namespace

@@ -1,0 +1,63 @@
+// --copy NAMES for the programs that time one case (freecells_methods, freecells_ways): the
+// copies named (comma-separated, as in their tables: "merge-avx2,words-popcnt") run in place
+// of each module's fastest, so that any copy this processor has can be timed without a
+// rebuild. A name no table holds, or a copy this processor lacks, ends the program.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "board/bit_count.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
+#include "board/count/kernels/sums/rank_sums.hpp"
+#include "board/count/kernels/sums/word_loops.hpp"
+#include "board/cpu_features.hpp"
+
+namespace freecells::bench {
+
+// The row named `name` in any table of copies: -1 where none is, 0 where this processor
+// lacks it, 1 where it can run.
+inline int copy_on_this_processor(std::string_view name) {
+  int found = -1;
+  const auto look = [&](auto table) {
+    for (const auto& row : table) {
+      if (row.name == name) found = processor_has(row.features) ? 1 : 0;
+    }
+  };
+  look(bit_count::copies());
+  look(word_loops::copies());
+  look(sorted_merge::copies());
+  look(lap_pairs::copies());
+  look(rank_sums::copies());
+  return found;
+}
+
+// Takes "--copy NAMES" from the front of argv, if there, and prefers the copies it names.
+inline void take_copy_option(int& argc, char**& argv) {
+  if (argc < 3 || std::strcmp(argv[1], "--copy") != 0) return;
+  const std::string_view names = argv[2];
+  std::string_view rest = names;
+  for (;;) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view name = rest.substr(0, comma);
+    const int state = copy_on_this_processor(name);
+    if (state != 1) {
+      std::fprintf(stderr, "%s: --copy: %.*s %s\n", argv[0], static_cast<int>(name.size()),
+                   name.data(),
+                   state < 0 ? "is no copy's name" : "needs what this processor lacks");
+      std::exit(2);
+    }
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  prefer_copies(names);
+  argv[2] = argv[0];
+  argv += 2;
+  argc -= 2;
+}
+
+}  // namespace freecells::bench
