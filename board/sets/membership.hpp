@@ -54,7 +54,7 @@ class Membership {
     for (const uint32_t word : written_) exact_[word] = 0;  // the previous build's members
     written_.clear();
     // Grown to the universe, not to kExactLimit at once: a new page costs a fault and a clear,
-    // and three 2 MB bitsets took 3% of a 10^4-piece count on a 3*10^6-wide board.
+    // which a narrow board's count would pay for three 2 MB bitsets it never reads.
     const std::size_t words = (std::size_t{set.universe()} + 63) / 64;
     if (exact_.size() < words) exact_.resize(words);  // zero-filled
     set.for_each([&](uint32_t v) {

@@ -24,8 +24,8 @@ struct Merge {
 // What the merges find: block(a's block, lanes of it that b has) and one(a's stored value,
 // whether b has it). A Sink only counts; a KeepingSink also asks keep about each shared
 // value, as a's own value (stored + a's offset). Counting alone stays branch-free: on boards
-// of 10^6 per side a block of 16 shares a value about as often as not, and a branch on it
-// made the merges 3x slower there.
+// of 10^6 per side a block of 16 shares a value about as often as not, so a branch on it
+// would be mispredicted half the time.
 struct Sink {
   static constexpr bool kKeeps = false;
   void block(const uint32_t*, unsigned lanes) { shared.count += std::popcount(lanes); }

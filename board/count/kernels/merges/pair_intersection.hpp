@@ -10,8 +10,8 @@ namespace freecells {
 namespace {
 
 // The lanes of a that b holds. The instruction sets a pair of mask registers; asked through
-// the intrinsic, GCC stores both to memory and reads one back, which cost about 15% of the
-// merge, so the mask is read straight into a register here.
+// the intrinsic, GCC stores both to memory and reads one back, a round trip on every block,
+// so the mask is read straight into a register here.
 [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline unsigned pair_intersection_lanes(
     __m512i a, __m512i b) {
   unsigned lanes;

@@ -5,8 +5,8 @@ namespace freecells {
 
 // A binary search without branches on the data: each step keeps the lower or the upper half by
 // an add, not a jump, so that no step waits on a mispredicted compare. (The column ways search
-// a few times a run, at positions no predictor learns: std::lower_bound's jumps took 8% of
-// a 3*10^6 x (2^31 - 1) count on an AMD EPYC.) The range [base, base + length] holds the
+// a few times a run, at positions no predictor learns, where std::lower_bound's jumps are
+// mispredicted about every other step.) The range [base, base + length] holds the
 // answer throughout; the first and last bounds are settled before the loop.
 int64_t count_below(std::span<const uint32_t> sorted, int64_t bound) {
   if (sorted.empty() || bound <= int64_t{sorted.front()}) return 0;

@@ -19,8 +19,8 @@ int64_t count_below(std::span<const uint32_t> sorted, int64_t bound);
 
 // count_below over one sorted list many times: a table of the rank of every 2^shift-th value,
 // about one entry a member, so that a search reads one entry and then the few members between
-// two (the whole list's search waits on about log2 |sorted| reads in turn, 7-8% of a count
-// through windows on an AMD EPYC, which searches each of a column's runs four times). Build
+// two (the whole list's search waits on about log2 |sorted| reads in turn, and the count
+// through windows searches each of a column's runs four times). Build
 // O(|sorted|); memory 4 bytes about a member; the list must outlive the index.
 class RankIndex {
  public:
