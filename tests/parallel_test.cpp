@@ -207,6 +207,9 @@ TEST(ParallelPlan, ShareFollowsTheWorkForeseen) {
   EXPECT_EQ(job_share(sized, 4 * least * 3, 100), 3 * least * 10 / 10);
   EXPECT_EQ(job_share(sized, 40 * least, 100), 10 * least);
   EXPECT_EQ(job_share(hosts, 0, 0), units_of_seconds(0.1));
+  // With hosts, a slot's whole part.
+  EXPECT_EQ(job_share(hosts, 40 * units_of_seconds(0.1), 0), 4 * units_of_seconds(0.1));
+  EXPECT_EQ(job_share(hosts, INT64_MAX, 0), units_of_seconds(1.0));
 }
 
 // --- The join.

@@ -204,7 +204,9 @@ int64_t job_share(const PlanSettings& settings, int64_t seen, uint64_t read) {
     whole = static_cast<int64_t>(
         std::min<__int128>(static_cast<__int128>(seen) * settings.input_bytes / read, INT64_MAX));
   }
-  return std::clamp(whole / (4 * slots), least, most);
+  // A job on a host costs a few ssh connections: there a slot's part is one job, not four.
+  const int64_t jobs_a_slot = settings.hosts ? 1 : 4;
+  return std::clamp(whole / (jobs_a_slot * slots), least, most);
 }
 
 int64_t parts_for(int64_t cost, int64_t pieces, int64_t share, int64_t slots) {

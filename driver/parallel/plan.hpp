@@ -13,11 +13,12 @@
 // and its ways' tables) stays a small fraction of it, and no more parts than slots, so that the
 // parts of a case end together and the set-up is paid once a slot.
 //
-// The share is about a quarter of a slot's part of the whole work: foreseen from the work and
-// bytes seen so far where the input's size is known, else the work seen so far; at least
-// about 15 ms of work and at most about 0.25 s (0.1 s and 1 s with hosts, whose jobs each
-// cost a few ssh connections), so that a short stream still makes a few jobs a slot and a
-// long one few enough for GNU parallel to start them (some hundreds a second).
+// The share is about a quarter of a slot's part of the whole work (with hosts, whose jobs each
+// cost a few ssh connections, a whole slot's part): foreseen from the work and bytes seen so
+// far where the input's size is known, else the work seen so far; at least about 15 ms of work
+// and at most about 0.25 s (0.1 s and 1 s with hosts), so that a short stream still makes a
+// few jobs a slot and a long one few enough for GNU parallel to start them (some hundreds a
+// second).
 //
 // Jobs are handed on as soon as they are complete, so they can run while the pass reads on.
 // Memory: the current case's sets, and nothing a piece for boards of at most 64 cells.
