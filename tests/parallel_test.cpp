@@ -175,6 +175,22 @@ TEST(ParallelPlan, DealsADearCaseIntoPartsThatAddUp) {
   std::filesystem::remove_all(directory);
 }
 
+// A job's file that cannot be made ends the plan with status 1 and a line that names the
+// directory; the jobs planned before it stand.
+TEST(ParallelPlan, AJobFileThatCannotBeMadeEndsThePlan) {
+  const std::string input = "3 3 1\n1 1\n0 0 0\n";
+  const TempFile source(input);
+  const int fd = open(source.path.c_str(), O_RDONLY);
+  const std::string directory = source.path + ".missing";
+  const Plan got =
+      plan(input, {.slots = 2, .input_bytes = input.size(), .source = fd, .directory = directory});
+  close(fd);
+  EXPECT_EQ(got.outcome.exit_status, 1);
+  EXPECT_EQ(got.outcome.error, "freecells-parallel: cannot write a job's file in " + directory +
+                                   ": No such file or directory");
+  EXPECT_TRUE(got.jobs.empty());
+}
+
 TEST(ParallelPlan, PartsForACase) {
   const int64_t share = 100'000'000;
   const struct {
