@@ -39,7 +39,10 @@ class CaseLoop {
 
   bool write_result(int64_t result) {
     const int error = output_.write_number_line(result);
-    if (error == 0) return true;
+    return error == 0 || write_failed(error);
+  }
+
+  [[gnu::cold, gnu::noinline]] bool write_failed(int error) {
     stream_.failure() = {1, stream_.program() + ": cannot write the result of case " +
                                 std::to_string(stream_.case_number()) + ": " +
                                 std::strerror(error)};
