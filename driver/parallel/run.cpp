@@ -354,7 +354,7 @@ class Dispatcher final : public JobTaker {
              const InputCopy& copy, Join& join)
       : options_(options), directory_(directory), jobs_(jobs), copy_(copy), join_(join) {
     // Parallel pays where the work spread over the slots saves more than its start, about
-    // 0.3 s, with a margin: never for one slot on this machine.
+    // 0.3 s, with a margin: never for one local slot.
     const bool gains = options.hosts() || slots > 1;
     alone_below_ = options.spread ? 0
                    : gains        ? units_of_seconds(0.45) * slots / std::max<int64_t>(slots - 1, 1)
