@@ -222,6 +222,9 @@ TEST(ParallelPlan, ShareFollowsTheWorkForeseen) {
   // A tenth of the input read: ten times the work seen is foreseen.
   EXPECT_EQ(job_share(sized, 4 * least * 3, 100), 3 * least * 10 / 10);
   EXPECT_EQ(job_share(sized, 40 * least, 100), 10 * least);
+  // Four fifths read: 500 foreseen, 100 still to come, so a tenth of that rather than a quarter
+  // of a slot's part (12.5).
+  EXPECT_EQ(job_share(sized, 400 * least, 800), 10 * least);
   EXPECT_EQ(job_share(hosts, 0, 0), units_of_seconds(0.1));
   // With hosts, a slot's whole part.
   EXPECT_EQ(job_share(hosts, 40 * units_of_seconds(0.1), 0), 4 * units_of_seconds(0.1));
