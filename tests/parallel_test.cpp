@@ -229,6 +229,9 @@ TEST(ParallelPlan, ShareFollowsTheWorkForeseen) {
   // With hosts, a slot's whole part.
   EXPECT_EQ(job_share(hosts, 40 * units_of_seconds(0.1), 0), 4 * units_of_seconds(0.1));
   EXPECT_EQ(job_share(hosts, INT64_MAX, 0), units_of_seconds(1.0));
+  // On hosts the end of the input does not shrink the jobs.
+  const PlanSettings sized_hosts{.slots = 10, .hosts = true, .input_bytes = 1000};
+  EXPECT_EQ(job_share(sized_hosts, 40 * units_of_seconds(0.1), 800), 5 * units_of_seconds(0.1));
 }
 
 // --- The join.

@@ -207,9 +207,10 @@ int64_t job_share(const PlanSettings& settings, int64_t seen, uint64_t read) {
   // A job on a host costs a few ssh connections: there a slot's part is one job, not four.
   const int64_t jobs_a_slot = settings.hosts ? 1 : 4;
   int64_t share = whole / (jobs_a_slot * slots);
-  // Near the end of an input of known size, no job is more than a slot's part of the work
-  // still to come, so that the slots run out of work together.
-  if (settings.input_bytes > 0) share = std::min(share, (whole - seen) / slots);
+  // Near the end of an input of known size, no local job is more than a slot's part of the
+  // work still to come, so that the slots run out of work together. (On hosts the more jobs
+  // this makes cost more in ssh connections than the even end saves.)
+  if (settings.input_bytes > 0 && !settings.hosts) share = std::min(share, (whole - seen) / slots);
   return std::clamp(share, least, most);
 }
 

@@ -18,8 +18,8 @@
 // far where the input's size is known, else the work seen so far; at least about 15 ms of work
 // and at most about 0.25 s (0.1 s and 1 s with hosts), so that a short stream still makes a
 // few jobs a slot and a long one few enough for GNU parallel to start them (some hundreds a
-// second). Near the end of an input of known size a share is at most a slot's part of the
-// work still to come, so that the slots run out of work together.
+// second). Near the end of an input of known size, without hosts, a share is at most a slot's
+// part of the work still to come, so that the slots run out of work together.
 //
 // Jobs are handed on as soon as they are complete, so they can run while the pass reads on.
 // Memory: the current case's sets, and nothing a piece for boards of at most 64 cells.
