@@ -40,20 +40,14 @@ inline int copy_on_this_processor(std::string_view name) {
 inline void take_copy_option(int& argc, char**& argv) {
   if (argc < 3 || std::strcmp(argv[1], "--copy") != 0) return;
   const std::string_view names = argv[2];
-  std::string_view rest = names;
-  for (;;) {
-    const std::size_t comma = rest.find(',');
-    const std::string_view name = rest.substr(0, comma);
+  const bool refused = any_listed(names, [&](std::string_view name) {
     const int state = copy_on_this_processor(name);
-    if (state != 1) {
-      std::fprintf(stderr, "%s: --copy: %.*s %s\n", argv[0], static_cast<int>(name.size()),
-                   name.data(),
-                   state < 0 ? "is no copy's name" : "needs what this processor lacks");
-      std::exit(2);
-    }
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
-  }
+    if (state == 1) return false;
+    std::fprintf(stderr, "%s: --copy: %.*s %s\n", argv[0], static_cast<int>(name.size()),
+                 name.data(), state < 0 ? "is no copy's name" : "needs what this processor lacks");
+    return true;
+  });
+  if (refused) std::exit(2);
   prefer_copies(names);
   argv[2] = argv[0];
   argv += 2;

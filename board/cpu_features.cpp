@@ -54,27 +54,12 @@ bool processor_feature_known(std::string_view name) {
 #define FREECELLS_LEFT_OUT_COPIES ""
 #endif
 
-namespace {
-
-// Whether f(name) holds for some name of a comma-separated list.
-template <class F>
-bool any_listed(std::string_view list, F&& f) {
-  for (;;) {
-    const std::size_t comma = list.find(',');
-    if (f(list.substr(0, comma))) return true;
-    if (comma == std::string_view::npos) return false;
-    list.remove_prefix(comma + 1);
-  }
-}
-
-}  // namespace
-
-bool left_out(std::string_view name, std::string_view names) {
+bool named_in(std::string_view name, std::string_view names) {
   return any_listed(names, [name](std::string_view listed) { return listed == name; });
 }
 
 bool left_out_of_this_build(std::string_view name) {
-  return !name.empty() && left_out(name, FREECELLS_LEFT_OUT_COPIES);
+  return !name.empty() && named_in(name, FREECELLS_LEFT_OUT_COPIES);
 }
 
 namespace {

@@ -49,8 +49,19 @@ struct CopyRow {
   int64_t price;
 };
 
+// Whether f(name) holds for some name of a comma-separated list.
+template <class F>
+bool any_listed(std::string_view list, F&& f) {
+  for (;;) {
+    const std::size_t comma = list.find(',');
+    if (f(list.substr(0, comma))) return true;
+    if (comma == std::string_view::npos) return false;
+    list.remove_prefix(comma + 1);
+  }
+}
+
 // Whether `name` is in the comma-separated list `names` (of copies left out, or preferred).
-bool left_out(std::string_view name, std::string_view names);
+bool named_in(std::string_view name, std::string_view names);
 
 // Whether this build leaves the copy `name` out of its table (-DFREECELLS_LEAVE_OUT, a list of
 // copy names: a named copy is never chosen, though the processor has it, so that the program
@@ -75,7 +86,7 @@ template <class Entry>
 const CopyRow<Entry>& fastest_available(std::span<const CopyRow<Entry>> table,
                                         std::string_view preferred = preferred_copies()) {
   for (const CopyRow<Entry>& row : table) {
-    if (left_out(row.name, preferred) && processor_has(row.features)) return row;
+    if (named_in(row.name, preferred) && processor_has(row.features)) return row;
   }
   for (const CopyRow<Entry>& row : table) {
     if (available(row)) return row;

@@ -84,12 +84,12 @@ TEST(CpuFeatures, APreferredCopyIsChosenWhereTheProcessorHasIt) {
 
 // A build's list of copies left out names whole copy names, comma-separated.
 TEST(CpuFeatures, ALeftOutCopyIsNamedWhole) {
-  EXPECT_TRUE(left_out("merge-avx2", "merge-avx2"));
-  EXPECT_TRUE(left_out("merge-avx2", "merge-vp2intersect,merge-avx2"));
-  EXPECT_TRUE(left_out("merge-vp2intersect", "merge-vp2intersect,merge-avx2"));
-  EXPECT_FALSE(left_out("merge-avx", "merge-avx2"));
-  EXPECT_FALSE(left_out("merge", "merge-vp2intersect"));
-  EXPECT_FALSE(left_out("merge-avx2", ""));
+  EXPECT_TRUE(named_in("merge-avx2", "merge-avx2"));
+  EXPECT_TRUE(named_in("merge-avx2", "merge-vp2intersect,merge-avx2"));
+  EXPECT_TRUE(named_in("merge-vp2intersect", "merge-vp2intersect,merge-avx2"));
+  EXPECT_FALSE(named_in("merge-avx", "merge-avx2"));
+  EXPECT_FALSE(named_in("merge", "merge-vp2intersect"));
+  EXPECT_FALSE(named_in("merge-avx2", ""));
   EXPECT_FALSE(left_out_of_this_build(""));  // the portable copies have names of their own
 }
 
