@@ -33,6 +33,11 @@ constexpr int64_t kMostParts = 4096;
 constexpr int64_t kMostCaseUnits = INT64_MAX / 8;
 constexpr std::string_view kTerminator = "\n0 0 0\n";
 
+// What a case of `pieces` pieces costs a job beyond its count (the units above).
+constexpr int64_t case_overhead(int64_t pieces, bool sets) {
+  return kCaseUnits + (kPieceUnits + (sets ? kPieceSetUpUnits : 0)) * pieces;
+}
+
 // Copies `length` bytes at `offset` of `from` to the end of `to`: in the kernel where it can,
 // else through a buffer. 0 or an errno value.
 int copy_bytes(int from, uint64_t offset, uint64_t length, int to) {
@@ -98,8 +103,7 @@ class Planner {
 
   bool finish() {
     const int64_t count = sets_ ? std::min(board_.reference_cost(), kMostCaseUnits) : 0;
-    const int64_t set_up = sets_ ? kPieceSetUpUnits * pieces_ : 0;
-    const int64_t cost = kCaseUnits + kPieceUnits * pieces_ + set_up + count;
+    const int64_t cost = case_overhead(pieces_, sets_) + count;
     const uint64_t end = stream_.position();
     // The share moves slowly: foreseen again at each job's start, and for a dear case.
     if (job_cases_ == 0 || cost > share_) share_ = job_share(settings_, seen_, end);
@@ -139,8 +143,7 @@ class Planner {
         if (!copied(job)) return false;
         first = job.file;
       } else if (!first.empty()) {
-        job.file = settings_.copy_prefix + std::to_string(job.number);
-        const std::string path = settings_.directory + "/" + job.file;
+        const std::string path = name_copy(job);
         if (link((settings_.directory + "/" + first).c_str(), path.c_str()) != 0) {
           return written(errno);
         }
@@ -151,11 +154,16 @@ class Planner {
     return true;
   }
 
+  // Names the job's copy (the run's prefix and the job's number) and returns its path.
+  std::string name_copy(PlannedJob& job) const {
+    job.file = settings_.copy_prefix + std::to_string(job.number);
+    return settings_.directory + "/" + job.file;
+  }
+
   // The job's bytes and the terminator in a file of its own, where the plan copies.
   bool copied(PlannedJob& job) {
     if (settings_.directory.empty()) return true;
-    job.file = settings_.copy_prefix + std::to_string(job.number);
-    const std::string path = settings_.directory + "/" + job.file;
+    const std::string path = name_copy(job);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return written(errno);
     int error = copy_bytes(settings_.source, settings_.base + job.offset, job.length, fd);
@@ -217,8 +225,7 @@ int64_t job_share(const PlanSettings& settings, int64_t seen, uint64_t read) {
 int64_t parts_for(int64_t cost, int64_t pieces, int64_t share, int64_t slots) {
   if (cost <= share) return 1;
   const int64_t by_share = cost / share + (cost % share != 0);
-  const int64_t set_up =
-      kCaseUnits + (kPieceUnits + kPieceSetUpUnits) * std::max<int64_t>(pieces, 1);
+  const int64_t set_up = case_overhead(std::max<int64_t>(pieces, 1), true);
   const int64_t by_set_up = cost / (kSetUpsPerPart * set_up);
   // A case dealt into more parts than slots runs in rounds, each paying the set-up again:
   // with one part a slot its parts end together, and the set-up is paid least.

@@ -383,6 +383,10 @@ class Dispatcher final : public JobTaker {
   // The join stopped: planning stops too.
   void stop() { stop_ = true; }
   const std::string& start_error() const { return start_error_; }
+  // Waits for the join's thread to end.
+  void finish_reading() {
+    if (reader_.joinable()) reader_.join();
+  }
 
  private:
   void start() {
@@ -409,12 +413,6 @@ class Dispatcher final : public JobTaker {
     return sink.write(line) == 0;  // EPIPE: parallel has ended
   }
 
- public:
-  void finish_reading() {
-    if (reader_.joinable()) reader_.join();
-  }
-
- private:
   // The join's thread: parallel's output, until its end or the join stops.
   void read_answers();
 
