@@ -7,7 +7,8 @@ namespace freecells {
 
 namespace {
 
-// An option's value: attached ("-j4", "--jobs=4") or the next argument.
+// The arguments in turn; value() takes the next one as an option's value where it is not
+// attached ("-j 4", not "-j4" or "--jobs=4").
 class Arguments {
  public:
   explicit Arguments(std::span<const std::string_view> arguments) : arguments_(arguments) {}

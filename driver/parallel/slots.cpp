@@ -64,7 +64,8 @@ bool count_slots(const ParallelOptions& options, int64_t& slots, std::string& er
   }
   slots = 0;
   for (const std::string& login : logins) {
-    if (!trimmed(login).empty()) slots += login_slots(trimmed(login), each);
+    const std::string_view text = trimmed(login);
+    if (!text.empty()) slots += login_slots(text, each);
   }
   slots = std::max<int64_t>(slots, 1);
   return true;
