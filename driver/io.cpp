@@ -48,8 +48,8 @@ int FdSink::write_line(std::string_view text) {
 
 std::ptrdiff_t RangeSource::read(std::span<char> buffer) {
   if (left_ == 0) {
-    const std::size_t n = std::min(buffer.size(), kTerminator.size() - terminator_done_);
-    std::memcpy(buffer.data(), kTerminator.data() + terminator_done_, n);
+    const std::size_t n = std::min(buffer.size(), kRunTerminator.size() - terminator_done_);
+    std::memcpy(buffer.data(), kRunTerminator.data() + terminator_done_, n);
     terminator_done_ += n;
     return static_cast<std::ptrdiff_t>(n);
   }
@@ -60,7 +60,7 @@ std::ptrdiff_t RangeSource::read(std::span<char> buffer) {
     if (n < 0) return -errno;
     if (n == 0) {
       left_ = 0;
-      terminator_done_ = kTerminator.size();
+      terminator_done_ = kRunTerminator.size();
       return 0;
     }
     offset_ += static_cast<uint64_t>(n);

@@ -61,15 +61,18 @@ class FdSink final : public OutputSink {
   int fd_;
 };
 
-// LENGTH bytes of a file from OFFSET, read by offset, then "\n0 0 0\n": a case stream made of a
-// run of another's cases. A file shorter than its range ends there, without the terminator.
+// What ends a run of a stream's cases taken on its own: a case stream again, whether its last
+// case ended with a line feed or not.
+inline constexpr std::string_view kRunTerminator = "\n0 0 0\n";
+
+// LENGTH bytes of a file from OFFSET, read by offset, then kRunTerminator: a case stream made of
+// a run of another's cases. A file shorter than its range ends there, without the terminator.
 class RangeSource final : public InputSource {
  public:
   RangeSource(int fd, uint64_t offset, uint64_t length) : fd_(fd), offset_(offset), left_(length) {}
   std::ptrdiff_t read(std::span<char> buffer) override;
 
  private:
-  static constexpr std::string_view kTerminator = "\n0 0 0\n";
   int fd_;
   uint64_t offset_, left_;
   std::size_t terminator_done_ = 0;

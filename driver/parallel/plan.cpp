@@ -31,7 +31,6 @@ constexpr int64_t kMostParts = 4096;
 // A case's estimate is capped here, and the work seen at four times it, so that no sum of
 // them overflows (the cost model saturates near INT64_MAX / 4 on the largest claims).
 constexpr int64_t kMostCaseUnits = INT64_MAX / 8;
-constexpr std::string_view kTerminator = "\n0 0 0\n";
 
 // What a case of `pieces` pieces costs a job beyond its count (the units above).
 constexpr int64_t case_overhead(int64_t pieces, bool sets) {
@@ -167,7 +166,7 @@ class Planner {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return written(errno);
     int error = copy_bytes(settings_.source, settings_.base + job.offset, job.length, fd);
-    if (error == 0) error = FdSink(fd).write(kTerminator);
+    if (error == 0) error = FdSink(fd).write(kRunTerminator);
     if (::close(fd) != 0 && error == 0) error = errno;
     return written(error);
   }
