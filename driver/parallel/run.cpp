@@ -1,12 +1,9 @@
 // freecells-parallel (run.hpp).
 #include "driver/parallel/run.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,10 +23,10 @@
 #include "driver/parallel/job_table.hpp"
 #include "driver/parallel/join.hpp"
 #include "driver/parallel/options.hpp"
+#include "driver/parallel/parallel_process.hpp"
 #include "driver/parallel/plan.hpp"
+#include "driver/parallel/run_directory.hpp"
 #include "driver/parallel/slots.hpp"
-
-extern char** environ;
 
 namespace freecells {
 
@@ -43,186 +40,6 @@ struct InputCopy {
   uint64_t base = 0;   // the offset of the plan's first byte in it
   uint64_t bytes = 0;  // the bytes from there, where known
   int writer = -1;     // the copy being written, for a pipe
-};
-
-// What an interrupt stops and removes; written before the signal thread starts, or atomically.
-std::string interrupt_directory;
-std::atomic<pid_t> interrupt_group{0};
-
-void block_signals();
-void start_signal_thread();
-
-// The run's directory under $TMPDIR (or /tmp), mode 700, holding nothing but plain files, made
-// when the run first needs it (a small stream counted here needs none), and removed on an
-// interrupt from then on.
-class RunDirectory {
- public:
-  RunDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    parent_ = base != nullptr && *base != '\0' ? base : "/tmp";
-  }
-  // 0 or an errno value; once made, 0.
-  int make() {
-    if (!path_.empty()) return 0;
-    std::string path = parent_ + "/freecells-parallel.XXXXXX";
-    if (mkdtemp(path.data()) == nullptr) return errno;
-    path_ = path;
-    name_ = path.substr(parent_.size() + 1);
-    // From here an interrupt or a closed reader has something to clean up: called from the
-    // main thread before any other starts, so every thread blocks them from now on.
-    interrupt_directory = path_;
-    block_signals();
-    start_signal_thread();
-    return 0;
-  }
-  const std::string& path() const { return path_; }
-  const std::string& parent() const { return parent_; }
-  const std::string& name() const { return name_; }
-
- private:
-  std::string parent_, path_, name_;
-};
-
-void remove_directory(const std::string& path) {
-  if (path.empty()) return;
-  if (DIR* dir = opendir(path.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") unlinkat(dirfd(dir), entry->d_name, 0);
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
-
-const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// The stop signals the run takes: those not ignored when it started, for a signal ignored then
-// (nohup, a background job of a script) stays ignored, as it would for any program.
-sigset_t stop_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kStopSignals) {
-    struct sigaction action;
-    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
-      sigaddset(&set, signal);
-    }
-  }
-  return set;
-}
-
-// Once the run has a directory every thread blocks these; one waits for them, stops GNU
-// parallel's process group, removes the directory, and ends the process by the signal it got.
-// SIGPIPE is blocked too, so that a closed reader shows as EPIPE, after which the run cleans up
-// and ends by SIGPIPE itself. Before, they end the process as they would any filter.
-void block_signals() {
-  sigset_t set = stop_signals();
-  sigaddset(&set, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
-void stop_group() {
-  if (const pid_t group = interrupt_group.exchange(0); group > 0) kill(-group, SIGTERM);
-}
-
-[[noreturn]] void die_by(int signal) {
-  stop_group();
-  remove_directory(interrupt_directory);
-  ::signal(signal, SIG_DFL);
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, signal);
-  raise(signal);
-  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  _exit(128 + signal);
-}
-
-void start_signal_thread() {
-  std::thread([] {
-    const sigset_t set = stop_signals();
-    int signal = 0;
-    while (sigwait(&set, &signal) != 0) {
-    }
-    die_by(signal);
-  }).detach();
-}
-
-// GNU parallel, started in a process group of its own with its standard input and output on
-// pipes of this process and its standard error in the run's directory.
-class ParallelProcess {
- public:
-  // 0 or an errno value.
-  int start(const std::vector<std::string>& arguments, const RunDirectory& directory) {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) return errno;
-    if (pipe2(out, O_CLOEXEC) != 0) {
-      const int error = errno;
-      close(in[0]);
-      close(in[1]);
-      return error;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const std::string errors = directory.path() + "/parallel.stderr";
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // Job files are named relative to the run's directory.
-    posix_spawn_file_actions_addchdir_np(&actions, directory.path().c_str());
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own process group, and none of this process's blocked signals: the dispositions are
-    // the caller's, as for any child (a signal ignored under nohup stays ignored).
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-      argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const int error = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(in[0]);
-    close(out[1]);
-    if (error != 0) {
-      close(in[1]);
-      close(out[0]);
-      pid_ = -1;
-      return error;
-    }
-    interrupt_group = pid_;
-    to_ = in[1];
-    from_ = out[0];
-    return 0;
-  }
-  bool running() const { return pid_ > 0; }
-  int input() const { return to_; }
-  int output() const { return from_; }
-  void close_input() {
-    if (to_ >= 0) close(to_);
-    to_ = -1;
-  }
-  void stop() { stop_group(); }
-  // Waits for parallel's end. How each job ended is in the joblog; parallel's own status adds
-  // nothing to it.
-  void wait() {
-    close_input();
-    int status = 0;
-    while (pid_ > 0 && waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    interrupt_group = 0;
-    if (from_ >= 0) close(from_);
-    from_ = -1;
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int to_ = -1, from_ = -1;
 };
 
 // Parallel runs in the run's directory: a relative name the caller gave is made absolute.
