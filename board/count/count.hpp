@@ -3,9 +3,10 @@
 //
 // The rooms: ways/ holds the sparse count and its ways, one file per family; kernels/ the
 // loops with vector copies, in two rooms: merges/ (the sorted merges and the lap pairs) and
-// sums/ (the sums of ranks and the word loop); cost/ the cost model and
-// its table of ways. The row sweep (row_sweep.cpp) and the bitset windows it shares with the
-// ways by windows (row_windows.hpp, bit_windows.hpp) stand here.
+// sums/ (the sums of ranks and the word loop); cost/ the cost model, its estimates
+// (count_costs.hpp) and its table of ways. The row sweep (row_sweep.cpp) and the bitset windows
+// it shares with the ways by windows (row_windows.hpp, bit_windows.hpp) stand here, beside the
+// storage every method reuses (count_scratch.hpp).
 //
 // Notation: C, R are the marked columns and rows; D, A the marked residues
 // (x - y + 1) mod (W+1) and (x + y - 1) mod (W-1). A cell is free when its column, row and
