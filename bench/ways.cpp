@@ -11,9 +11,9 @@
 #include "bench/copy_choice.hpp"
 #include "bench/random_board.hpp"
 #include "board/count/cost/count_costs.hpp"
-#include "board/count/cost/way_table.hpp"
 #include "board/count/count.hpp"
 #include "board/count/count_scratch.hpp"
+#include "board/count/ways/way_table.hpp"
 #include "board/set_board.hpp"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include "board/board.hpp"
 #include "board/count/cost/count_costs.hpp"
-#include "board/count/cost/way_table.hpp"
 #include "board/count/count.hpp"
 #include "board/count/count_scratch.hpp"
+#include "board/count/ways/way_table.hpp"
 #include "board/set_board.hpp"
 #include "tests/line_reference.hpp"
 #include "tests/reference_board.hpp"
@@ -42,7 +42,7 @@ struct BoardCase {
 };
 
 // One way to count a case: the product's Board, the set board's own choice, the row sweep,
-// or the sparse count with a pair of ways from the tables of board/count/cost/way_table.hpp.
+// or the sparse count with a pair of ways from the tables of board/count/ways/way_table.hpp.
 struct NamedPlan {
   enum Method { product, automatic, row_sweep, sparse_sets };
   std::string name;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "board/count/cost/count_costs.hpp"
-#include "board/count/cost/way_table.hpp"
 #include "board/count/count.hpp"
+#include "board/count/ways/way_table.hpp"
 
 namespace freecells {
 namespace {

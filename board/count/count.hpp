@@ -1,10 +1,10 @@
 // Counting the free cells of a marked board. The methods give identical counts and differ
 // only in cost; the cost model (cost/cost_model.cpp) picks the cheapest for each case.
 //
-// The rooms: ways/ holds the sparse count and its ways, one file per family; kernels/ the
-// loops with vector copies, in two rooms: merges/ (the sorted merges and the lap pairs) and
-// sums/ (the sums of ranks and the word loop); cost/ the cost model, its estimates
-// (count_costs.hpp) and its table of ways. The row sweep (row_sweep.cpp) and the bitset windows
+// The rooms: ways/ holds the sparse count, its ways, one file per family, and their table;
+// kernels/ the loops with vector copies, in two rooms: merges/ (the sorted merges and the lap
+// pairs) and sums/ (the sums of ranks and the word loop); cost/ the cost model and its
+// estimates (count_costs.hpp). The row sweep (row_sweep.cpp) and the bitset windows
 // it shares with the ways by windows (row_windows.hpp, bit_windows.hpp) stand here, beside the
 // storage every method reuses (count_scratch.hpp).
 //
@@ -24,7 +24,7 @@ namespace freecells {
 
 // The storage the methods reuse from case to case (count_scratch.hpp).
 struct CountScratch;
-// The ways the sparse count takes (cost/way_table.hpp).
+// The ways the sparse count takes (ways/way_table.hpp).
 struct SparseWays;
 
 // The number of cells of the board that no piece marks, by the cheapest method
@@ -48,7 +48,7 @@ struct LineShare {
 };
 
 // The methods on their own, for boards that settled_count leaves to them (row_sweep.cpp,
-// ways/sparse_count.cpp with the ways of cost/way_table.hpp).
+// ways/sparse_count.cpp with the ways of ways/way_table.hpp).
 int64_t count_by_row_sweep(const Marks& marks, CountScratch& scratch, const LineShare& share = {});
 int64_t count_by_sparse_sets(const Marks& marks, const SparseWays& ways, CountScratch& scratch,
                              const LineShare& share = {});

@@ -1,5 +1,5 @@
 // The cost model: estimates each method's work in the units of cost_units.hpp and picks the
-// cheapest, and for the sparse count the cheapest way for each line kind (way_table.hpp). Its
+// cheapest, and for the sparse count the cheapest way for each line kind (ways/way_table.hpp). Its
 // constants change only which method or way runs, never a count.
 //
 // Tested: every method and way is forced on the same boards by tests/board_test.cpp and

@@ -1,4 +1,4 @@
-// The cost model's units (cost_model.cpp, and each way's cost in way_table.cpp). Its constants
+// The cost model's units (cost_model.cpp, and each way's cost in ways/way_table.cpp). Its constants
 // change only which method or way runs, never a count.
 //
 // Units are rough machine steps of the sparse count: a set look-up costs kLookup and a binary

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "board/count/cost/cost_units.hpp"
-#include "board/count/cost/way_table.hpp"
+#include "board/count/ways/way_table.hpp"
 #include "board/marks.hpp"
 
 namespace freecells {

@@ -1,6 +1,6 @@
 // The ways of the sparse count (sparse_count.hpp), one function each: the sum over the marked
 // columns of |U in column x|, or over the marked rows of |U in row y, off C|. Each builds what
-// only it needs first. The cost model's table (cost/way_table.cpp) holds one row for each,
+// only it needs first. The cost model's table (way_table.cpp) holds one row for each,
 // with its cost and where it is usable; every way gives the same count.
 //
 // Tested: tests/board_test.cpp and tests/board_shapes_test.cpp run every usable way on every

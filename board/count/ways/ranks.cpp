@@ -5,7 +5,7 @@
 // - through windows: the same lap as the members in one window of A's keys, one pass.
 // Cost O(|D| + |A|) a column, whatever H; through windows passes each window's members with
 // every walk of a block of 16, so it is offered only where windows hold few members (the
-// cost model's table, cost/way_table.cpp). Usable on any board.
+// cost model's table, way_table.cpp). Usable on any board.
 //
 // Tested: forced on every shape of tests/board_shapes_test.cpp (tall boards of every width
 // class) and every small board of tests/board_test.cpp; tests/ways_test.cpp pins where each

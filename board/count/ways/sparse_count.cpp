@@ -1,8 +1,8 @@
-// The sparse count with a pair of ways (cost/way_table.hpp): |U| less each marked line kind's
+// The sparse count with a pair of ways (way_table.hpp): |U| less each marked line kind's
 // part, and what every way shares (sparse_count.hpp).
 #include "board/count/ways/sparse_count.hpp"
 
-#include "board/count/cost/way_table.hpp"
+#include "board/count/ways/way_table.hpp"
 
 namespace freecells {
 

@@ -11,7 +11,7 @@
 // residue class of either modulus moves the other residue by 2 a step (see StepTwoWalks).
 //
 // Cost: prepare O(K log K); |U| O(|D| log K). Each way's cost is in its file and its row of
-// the cost model's table (cost/way_table.cpp). Worst case O(K^2 log K), as three-set counts
+// the cost model's table (way_table.cpp). Worst case O(K^2 log K), as three-set counts
 // are 3SUM-like; the merges make each of the K^2 steps a fraction of a nanosecond where the
 // processor compares 8 or 16 values with 16 at once.
 //

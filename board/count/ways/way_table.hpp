@@ -1,11 +1,11 @@
-// The ways of the sparse count (ways/sparse_count.hpp), one row of a table each
+// The ways of the sparse count (sparse_count.hpp), one row of a table each
 // (way_table.cpp): its name, whether it can run on a board, its cost, and the function that
-// counts (ways/line_sums.hpp; each row names the file of its way). The sparse count takes
+// counts (line_sums.hpp; each row names the file of its way). The sparse count takes
 // free = |U| - (the marked columns' part) - (the marked rows' part); a column way counts the
 // first, a row way the second, and every way gives the same count.
 //
-// The cost model (cost_model.cpp) takes, for each line kind, the first of the cheapest usable
-// rows, so a table's order is its tie order. The tests (tests/board_cases.hpp) build their
+// The cost model (cost/cost_model.cpp) takes, for each line kind, the first of the cheapest
+// usable rows, so a table's order is its tie order. The tests (tests/board_cases.hpp) build their
 // plans from the usable rows of the same tables; adding a way is adding a row.
 //
 // Tested: tests/board_shapes_test.cpp and tests/board_test.cpp run every usable way on every
@@ -72,9 +72,9 @@ inline bool usable(const SparseWays& ways, const BoardSizes& sizes) {
 
 // The first of the cheapest usable rows of a table (every table has a row usable on any board),
 // by the cost per line alone: a way's set-up is paid once a case, and the cost model adds it to
-// the sparse count's cost afterwards (cost_model.cpp) but does not weigh it here, so a way with
-// a cheap line and a dear set-up (the ways by windows) can win where another would be cheaper
-// in all.
+// the sparse count's cost afterwards (cost/cost_model.cpp) but does not weigh it here, so a way
+// with a cheap line and a dear set-up (the ways by windows) can win where another would be
+// cheaper in all.
 template <class Way>
 const WayRow<Way>& cheapest(std::span<const WayRow<Way>> table, const BoardSizes& sizes) {
   const WayRow<Way>* best = nullptr;

@@ -1,7 +1,7 @@
 // The table of the sparse count's ways. Each row: name, usable on a board, set-up cost, cost
-// per marked line, and the count (ways/line_sums.hpp; the file that says how the way counts
-// is named above its row). Costs are in the cost model's units (cost_units.hpp).
-#include "board/count/cost/way_table.hpp"
+// per marked line, and the count (line_sums.hpp; the file that says how the way counts
+// is named above its row). Costs are in the cost model's units (cost/cost_units.hpp).
+#include "board/count/ways/way_table.hpp"
 
 #include <algorithm>
 #include <cassert>
