@@ -1,4 +1,7 @@
+// The board (board.hpp): its reset, and the deal's fingerprint, which the count's parts keep.
 #include "board/board.hpp"
+
+#include "board/count/parts.hpp"
 
 namespace freecells {
 
@@ -9,5 +12,7 @@ void Board::reset(int32_t width, int32_t height) {
   if (one_word_) return word_.reset(width, height);  // the sets keep their old members
   sets_.reset(width, height);
 }
+
+uint64_t Board::deal_fingerprint() { return freecells::deal_fingerprint(); }
 
 }  // namespace freecells

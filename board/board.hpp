@@ -66,6 +66,10 @@ class Board {
     return sets_.free_cells_part(part, parts) + (part == 0);
   }
 
+  // What result_part's deal rests on, as one number (count/parts.hpp): parts of builds whose
+  // fingerprints differ need not add up; equal fingerprints deal alike.
+  static uint64_t deal_fingerprint();
+
  private:
   uint64_t columns_ = 0;   // max(W, 0)
   uint64_t rows_ = 0;      // max(H, 0)

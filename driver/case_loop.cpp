@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "board/board.hpp"
 
@@ -17,17 +16,9 @@ class CaseLoop {
       : stream_(input, names), output_(output) {}
 
   // Memory running out in a case (its board's sets, or the count's tables) ends the run like
-  // bad input: the results written so far stand, nothing is written for the case.
+  // bad input (the stream catches it): the results written so far stand, nothing is written
+  // for the case.
   RunOutcome run() {
-    try {
-      return run_until_end();
-    } catch (const std::bad_alloc&) {
-      return stream_.out_of_memory();
-    }
-  }
-
- private:
-  RunOutcome run_until_end() {
     return stream_.read_cases(
         [this](const CaseHeader& header) {
           board_.reset(header.w, header.h);
@@ -37,6 +28,7 @@ class CaseLoop {
         [this] { return write_result(board_.result()); });
   }
 
+ private:
   bool write_result(int64_t result) {
     const int error = output_.write_number_line(result);
     return error == 0 || write_failed(error);

@@ -80,18 +80,34 @@ class CaseStream {
   // Reads cases until the terminator: for each, begin(header), then mark(x, y) for each
   // position, each before the next is read, then finish(), which returns false, with
   // failure() set, to end the run. Status 0 at the terminator, after which the next reader of
-  // a file starts just after its last digit; else failure().
+  // a file starts just after its last digit; else failure(), or out_of_memory() where memory
+  // ran out in a case (its board's sets, the count's tables).
   template <class Begin, class Mark, class Finish>
   RunOutcome read_cases(Begin&& begin, Mark&& mark, Finish&& finish) {
-    for (;;) {
-      CaseHeader header;
-      if (read_header(header) != HeaderRead::ok) return failure_;
-      if (header.terminator()) {
-        give_back_unread();
-        return {0, {}};
+    return guarded([&]() -> RunOutcome {
+      for (;;) {
+        CaseHeader header;
+        if (read_header(header) != HeaderRead::ok) return failure_;
+        if (header.terminator()) {
+          give_back_unread();
+          return {0, {}};
+        }
+        begin(header);
+        if (!read_positions(header.k, mark) || !finish()) return failure_;
       }
-      begin(header);
-      if (!read_positions(header.k, mark) || !finish()) return failure_;
+    });
+  }
+
+  // The outcome of `read`, which reads this stream and does with its cases what the program
+  // does; memory running out in it ends the run as out_of_memory() says. The one place a
+  // stream's reader catches it (read_cases reads through it; the part program, which reads
+  // its one case by hand, too).
+  template <class Read>
+  RunOutcome guarded(Read&& read) {
+    try {
+      return read();
+    } catch (const std::bad_alloc&) {
+      return out_of_memory();
     }
   }
 
@@ -142,16 +158,29 @@ class CaseStream {
   std::string_view source_;  // the caller's, which outlives the stream
 };
 
+// The outcome of `run`, a program's whole work, and the one place a program catches memory
+// running out outside a stream's reading (which says where itself: CaseStream::guarded): in
+// the reader's buffer before the first case, or in a message. That gives status 1 and no error
+// line, which the program reports as "PROGRAM: out of memory" (run_and_report, freecells-job's
+// frame).
+template <class Run>
+RunOutcome outcome_of(Run&& run) {
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    return {1, {}};
+  }
+}
+
 // The whole process around a run: the run's error, if any, written as one line to `errors`,
-// and its exit status returned. Memory running out before the run starts (the reader's
-// buffer) gives "PROGRAM: out of memory" and status 1.
+// and its exit status returned; memory running out outside the stream's reading gives
+// "PROGRAM: out of memory" and status 1.
 template <class Run>
 int run_and_report(std::string_view program, OutputSink& errors, Run&& run) {
-  try {
-    const RunOutcome outcome = run();
-    if (!outcome.error.empty()) errors.write_line(outcome.error);
-    return outcome.exit_status;
-  } catch (const std::bad_alloc&) {
+  const RunOutcome outcome = outcome_of(run);
+  if (!outcome.error.empty()) {
+    errors.write_line(outcome.error);
+  } else if (outcome.exit_status != 0) {
     // Built on the stack: no memory is to be had.
     constexpr std::string_view kWhat = ": out of memory";
     char line[64];
@@ -159,8 +188,8 @@ int run_and_report(std::string_view program, OutputSink& errors, Run&& run) {
     std::copy_n(program.data(), name, line);
     std::copy(kWhat.begin(), kWhat.end(), line + name);
     errors.write_line({line, name + kWhat.size()});
-    return 1;
   }
+  return outcome.exit_status;
 }
 
 }  // namespace freecells

@@ -1,5 +1,7 @@
+// Byte sources, line sinks and opening an input (io.hpp).
 #include "driver/io.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,6 +9,15 @@
 #include <cstring>
 
 namespace freecells {
+
+int open_for_reading(const std::string& path, std::string_view program, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int open_error = errno;  // before anything else can set it
+    error = std::string(program) + ": cannot open " + path + ": " + std::strerror(open_error);
+  }
+  return fd;
+}
 
 std::ptrdiff_t FdSource::read(std::span<char> buffer) {
   for (;;) {

@@ -1,5 +1,5 @@
 // Byte sources and line sinks for the case loop: file descriptors for the process,
-// memory for tests and fuzzing.
+// memory for tests and fuzzing; and opening an input file, with the line that says why not.
 #pragma once
 
 #include <charconv>
@@ -10,6 +10,10 @@
 #include <string_view>
 
 namespace freecells {
+
+// Opens `path` for reading (closed on exec). Returns the descriptor, or -1 with `error` set to
+// the line "PROGRAM: cannot open PATH: REASON".
+int open_for_reading(const std::string& path, std::string_view program, std::string& error);
 
 class InputSource {
  public:

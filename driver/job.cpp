@@ -1,25 +1,23 @@
 // freecells-job (job.hpp).
 #include "driver/job.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <new>
 #include <string>
 
 #include "driver/arguments.hpp"
 #include "driver/case_loop.hpp"
 #include "driver/heap_warmup.hpp"
 #include "driver/job_frame.hpp"
-#include "driver/part.hpp"
+#include "driver/part_count.hpp"
 
 namespace freecells {
 
 namespace {
 
 constexpr std::string_view kProgram = "freecells-job";
+constexpr std::string_view kOutOfMemory = "freecells-job: out of memory";
 constexpr std::string_view kUsage =
     "usage: freecells-job [--bytes OFFSET+LENGTH] JOB FIRST FILE [I N], to count the cases of "
     "FILE (or part I of N of its one case), the first of them case FIRST of the stream";
@@ -75,37 +73,26 @@ int run_job_process(std::span<const std::string_view> arguments, OutputSink& out
     errors.write_line(std::string(kProgram) + ": " + std::string(kUsage));
     return 2;
   }
-  const std::string path(job.file);
-  const int fd = job.file == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const int open_error = errno;  // before anything else can set it
-  BlockSink block(output);       // its block is reserved: the closing line needs no new memory
-  RunOutcome outcome;
-  try {
-    if (fd < 0) {
-      outcome = {
-          1, std::string(kProgram) + ": cannot open " + path + ": " + std::strerror(open_error)};
-    } else if (job.range) {
+  BlockSink block(output);  // its block is reserved: the closing line needs no new memory
+  RunOutcome outcome = outcome_of([&]() -> RunOutcome {
+    std::string error;
+    const int fd =
+        job.file == "-" ? STDIN_FILENO : open_for_reading(std::string(job.file), kProgram, error);
+    if (fd < 0) return {1, std::move(error)};
+    if (job.range) {
       RangeSource input(fd, static_cast<uint64_t>(job.offset), static_cast<uint64_t>(job.length));
-      outcome = count(job, input, block);
-    } else {
-      FdSource input(fd);
-      outcome = count(job, input, block);
+      return count(job, input, block);
     }
-  } catch (const std::bad_alloc&) {  // the reader's buffer, or a message
-    outcome.exit_status = 1;
-  }
-  const std::string_view error =
-      outcome.error.empty() ? "freecells-job: out of memory" : std::string_view(outcome.error);
+    FdSource input(fd);
+    return count(job, input, block);
+  });
   if (outcome.exit_status == 0) {
-    block.write(std::string(1, kFrameEnd) + " " + std::to_string(job.job) + " " +
-                std::to_string(block.lines()) + " " + deal_fingerprint_text() + "\n");
+    write_frame_end(block, job.job, block.lines());
   } else {
     // A part's misuse (a second case, no case) is bad input here: a plan made the file.
     outcome.exit_status = 1;
-    block.write(std::string_view(&kFrameFailure, 1));
-    block.write(" ");
-    block.write(error);
-    block.write("\n");
+    write_frame_failure(block, outcome.error.empty() ? std::string_view(kOutOfMemory)
+                                                     : std::string_view(outcome.error));
   }
   if (const int write_error = block.flush(); write_error != 0) {
     errors.write_line(std::string(kProgram) + ": cannot write the answers of job " +

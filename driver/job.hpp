@@ -1,17 +1,18 @@
 // freecells-job [--bytes OFFSET+LENGTH] JOB FIRST FILE [I N]: one job of a stream dealt over
 // processes, its answers in a frame (job_frame.hpp). Without I N it counts every case of FILE,
 // a case stream ending in 0 0 0, and writes one line a case; with them, part I of N of FILE's
-// one case, as freecells-part does. FILE "-" is standard input. --bytes takes LENGTH bytes of
-// FILE from OFFSET, with 0 0 0 after them, as the stream: a run of the cases of a larger one.
-// FIRST is the number of the first case in the whole stream, which error lines name. Empty
-// arguments at the end are none: an engine's columns past the end of a job's line.
+// one case, as freecells-part does (part_count.hpp). FILE "-" is standard input. --bytes takes
+// LENGTH bytes of FILE from OFFSET, with 0 0 0 after them, as the stream: a run of the cases of
+// a larger one. FIRST is the number of the first case in the whole stream, which error lines
+// name. Empty arguments at the end are none: an engine's columns past the end of a job's line.
 //
 // The answers are written in blocks of up to 1 MiB, not a line at a time: a job's reader (GNU
 // parallel) keeps its output until the job ends. Exit status 0 with the frame closed by its
 // "=" line; 1 on bad input, memory running out or a failed write, with the "!" line in its
 // place; 2 on misuse, with one line on standard error.
 //
-// Tested: tests/job_test.cpp; tests/parallel_lines.sh in .ci/run.
+// Tested: tests/parallel_test.cpp (FreecellsJob: its frames, errors and misuse);
+// tests/parallel_lines.sh in .ci/run.
 #pragma once
 
 #include <span>

@@ -1,4 +1,5 @@
-// freecells-job JOB FIRST FILE [I N]: one job's answers in a frame (driver/job.hpp).
+// freecells-job [--bytes OFFSET+LENGTH] JOB FIRST FILE [I N]: one job's answers in a frame
+// (driver/job.hpp).
 #include <unistd.h>
 
 #include <string_view>

@@ -1,7 +1,6 @@
-// freecells-part I N: reads one case as freecells reads it (case_stream.hpp), followed by
-// 0 0 0 or by the end of input, and writes part I of N of its result (board/count/parts.hpp)
-// as one signed decimal line. The N parts, counted anywhere, add up exactly to the line
-// freecells writes for the case.
+// freecells-part I N: reads one case on standard input, followed by 0 0 0 or by the end of
+// input, and writes part I of N of its result as one signed decimal line (part_count.hpp). The
+// N parts, counted anywhere, add up exactly to the line freecells writes for the case.
 //
 // Exit status 0 with the part written; 1 on bad input (freecells' error line, under this
 // program's name), memory running out, or a failed write; 2 on misuse: arguments that are not
@@ -15,15 +14,10 @@
 #include <span>
 #include <string_view>
 
-#include "driver/case_stream.hpp"
 #include "driver/io.hpp"
+#include "driver/part_count.hpp"
 
 namespace freecells {
-
-// Part `part` of `parts` of the one case on `input`, as one line on `output`; error lines
-// name the program, the input and the case by `names`.
-RunOutcome write_part(InputSource& input, OutputSink& output, int64_t part, int64_t parts,
-                      const StreamNames& names = {"freecells-part"});
 
 // The whole process, from the command-line arguments after the program's name.
 int run_part_process(std::span<const std::string_view> arguments, InputSource& input,

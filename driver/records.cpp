@@ -127,7 +127,13 @@ class RecordLoop {
       : records_(output), source_(input, records_), stream_(source_, {kProgram}) {}
 
   RunOutcome run() {
-    RunOutcome outcome = read_cases();
+    RunOutcome outcome =
+        stream_.read_cases([this](const CaseHeader& header) { records_.header(header); },
+                           [this](int32_t x, int32_t y) { records_.position(x, y); },
+                           [this] {
+                             records_.end_case();
+                             return true;
+                           });
     records_.drop_incomplete();
     if (records_.flush() != 0) {
       return {1, std::string(kProgram) +
@@ -137,19 +143,6 @@ class RecordLoop {
   }
 
  private:
-  RunOutcome read_cases() {
-    try {
-      return stream_.read_cases([this](const CaseHeader& header) { records_.header(header); },
-                                [this](int32_t x, int32_t y) { records_.position(x, y); },
-                                [this] {
-                                  records_.end_case();
-                                  return true;
-                                });
-    } catch (const std::bad_alloc&) {
-      return stream_.out_of_memory();
-    }
-  }
-
   RecordBuffer records_;
   FlushingSource source_;
   CaseStream stream_;

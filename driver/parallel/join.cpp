@@ -18,28 +18,6 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
-// "= JOB LINES FINGERPRINT", split at single spaces.
-struct FrameEnd {
-  int64_t job = 0, lines = 0;
-  std::string_view fingerprint;
-};
-bool read_frame_end(std::string_view text, FrameEnd& end) {
-  const auto field = [&text]() {
-    const std::size_t space = text.find(' ');
-    const std::string_view word = text.substr(0, space);
-    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
-    return word;
-  };
-  const auto number = [](std::string_view word, int64_t& value) {
-    return all_digits(word) &&
-           std::from_chars(word.data(), word.data() + word.size(), value).ec == std::errc();
-  };
-  if (field() != std::string_view(&kFrameEnd, 1)) return false;
-  if (!number(field(), end.job) || !number(field(), end.lines)) return false;
-  end.fingerprint = field();
-  return !end.fingerprint.empty() && text.empty();
-}
-
 }  // namespace
 
 std::string describe_job(const PlannedJob& job) {
