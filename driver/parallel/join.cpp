@@ -2,7 +2,6 @@
 #include "driver/parallel/join.hpp"
 
 #include <charconv>
-#include <cstring>
 
 #include "driver/job_frame.hpp"
 
@@ -110,9 +109,8 @@ bool Join::close_frame(std::string_view text) {
     }
   }
   if (!answers_.empty()) {
-    if ((write_error_ = output_.write(answers_)) != 0) {
-      return stop(std::string("cannot write the answers: ") + std::strerror(write_error_));
-    }
+    // The run says why (write_error, failure_line.hpp).
+    if ((write_error_ = output_.write(answers_)) != 0) return stop({});
   }
   answers_.clear();
   lines_ = 0;

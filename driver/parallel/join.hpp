@@ -34,7 +34,8 @@ class Join {
   // Jobs whose answers are written, the first `completed()` of the plan.
   int64_t completed() const { return completed_; }
   bool stopped() const { return stopped_; }
-  // Why the join stopped at job completed() + 1: the job's own "!" line, or what was wrong.
+  // Why the join stopped at job completed() + 1: the job's own "!" line, or what was wrong;
+  // empty where a write of the answers failed (write_error: the run's line says it).
   const std::string& why() const { return why_; }
   // Whether why() is the job's own word (its "!" line, or its part's fingerprint), not only
   // what its frame lacked.

@@ -1,7 +1,6 @@
 // The plan pass (plan.hpp).
 #include "driver/parallel/plan.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <new>
 
 #include "board/board.hpp"
+#include "driver/parallel/job_bytes.hpp"
 
 namespace freecells {
 
@@ -35,35 +35,6 @@ constexpr int64_t kMostCaseUnits = INT64_MAX / 8;
 // What a case of `pieces` pieces costs a job beyond its count (the units above).
 constexpr int64_t case_overhead(int64_t pieces, bool sets) {
   return kCaseUnits + (kPieceUnits + (sets ? kPieceSetUpUnits : 0)) * pieces;
-}
-
-// Copies `length` bytes at `offset` of `from` to the end of `to`: in the kernel where it can,
-// else through a buffer. 0 or an errno value.
-int copy_bytes(int from, uint64_t offset, uint64_t length, int to) {
-  auto at = static_cast<off_t>(offset);
-  while (length > 0) {
-    const ssize_t n = copy_file_range(from, &at, to, nullptr, length, 0);
-    if (n > 0) {
-      length -= static_cast<uint64_t>(n);
-      continue;
-    }
-    if (n == 0) return EIO;  // the source is shorter than planned
-    if (errno == EINTR) continue;
-    if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return errno;
-    char buffer[1 << 16];
-    while (length > 0) {
-      const ssize_t got = pread(from, buffer, std::min<uint64_t>(length, sizeof buffer), at);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return got == 0 ? EIO : errno;
-      FdSink sink(to);
-      if (const int error = sink.write({buffer, static_cast<std::size_t>(got)}); error != 0) {
-        return error;
-      }
-      at += got;
-      length -= static_cast<uint64_t>(got);
-    }
-  }
-  return 0;
 }
 
 class Planner {
@@ -163,12 +134,7 @@ class Planner {
   bool copied(PlannedJob& job) {
     if (settings_.directory.empty()) return true;
     const std::string path = name_copy(job);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return written(errno);
-    int error = copy_bytes(settings_.source, settings_.base + job.offset, job.length, fd);
-    if (error == 0) error = FdSink(fd).write(kRunTerminator);
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return written(error);
+    return written(write_job_copy(settings_.source, settings_.base + job.offset, job.length, path));
   }
 
   bool hand_on(const PlannedJob& job) {

@@ -2,8 +2,8 @@
 // into jobs of about equal estimated cost, each a run of the input's own bytes, from just after
 // the last digit of the case before to just after the last digit of its last case: with
 // "0 0 0" after it, a case stream again, which freecells-job counts. Where jobs run on other
-// hosts, each job's bytes are copied into a file of its own (by the kernel, copy_file_range),
-// which GNU parallel sends there.
+// hosts, each job's bytes are copied into a file of its own (job_bytes.hpp), which GNU parallel
+// sends there.
 //
 // A case's cost is its count's estimate at the reference prices (Board::reference_cost, the
 // prices the parts' plan uses), plus the reading of its numbers. Runs of light cases make one

@@ -2,25 +2,26 @@
 // hosts by ssh, with GNU parallel as the engine that starts, places, transfers and retries the
 // jobs; standard output is byte for byte what freecells writes for the stream.
 //
-// The run: the plan pass (plan.hpp) reads the stream in this process and deals it into job
-// files in a directory of its own under $TMPDIR (mode 700, removed at the end, on an interrupt
-// too); each job is handed to GNU parallel as one line as soon as its file is complete, and
-// parallel runs freecells-job on it (job.hpp), sending the file to the host first where there
-// are hosts. The join (join.hpp) reads parallel's output in job order on a thread of its own
-// and writes the answers. A stream estimated too small to gain from more processes (parallel
-// itself takes a few tenths of a second to start) is counted in this process instead, and
-// nothing is said.
+// The run: the plan pass (plan.hpp) reads the stream in this process and deals it into jobs,
+// each a range of the input's bytes (job_bytes.hpp: read where it is, or from a pipe's copy in a
+// directory of the run's own under $TMPDIR, mode 700, removed at the end, on an interrupt too);
+// where there are hosts each job's bytes are also copied into a file of its own, which parallel
+// sends there first. Each job is handed to GNU parallel as one line as soon as it is planned
+// (dispatcher.hpp, gnu_parallel.hpp), and parallel runs freecells-job on it (job.hpp). The join
+// (join.hpp) reads parallel's output in job order on a thread of its own and writes the answers.
+// A stream estimated too small to gain from more processes (parallel itself takes a while to
+// start) is counted in this process instead, and nothing is said.
 //
 // Faults: the output is always a correct prefix of freecells' output. At the first job that
 // did not complete (killed, its host gone, memory out, a part dealt by another release) the
-// join stops, parallel and its jobs are stopped, and one line on standard error names the job,
-// its cases and its host, with status 1; --retries N has parallel run a failed job again, on
-// another host where there are several. Bad input: every case before it is answered, then the
-// error line freecells would write, under this program's name and naming FILE where one is
-// given, status 1. Misuse: status 2 and one line.
+// join stops, parallel and its jobs are stopped, and one line on standard error
+// (failure_line.hpp) names the job, its cases and its host, with status 1; --retries N has
+// parallel run a failed job again, on another host where there are several. Bad input: every
+// case before it is answered, then the error line freecells would write, under this program's
+// name and naming FILE where one is given, status 1. Misuse: status 2 and one line.
 //
-// Tested: tests/parallel_run_test.cpp (options, the counts in this process) and
-// tests/parallel_lines.sh in .ci/run (GNU parallel over cores and hosts, and every fault).
+// Tested: tests/parallel_test.cpp (options, the plan, the join) and tests/parallel_lines.sh in
+// .ci/run (GNU parallel over cores and hosts, and every fault).
 #pragma once
 
 #include <span>

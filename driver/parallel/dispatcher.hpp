@@ -1,0 +1,67 @@
+// The jobs' road to GNU parallel: the dispatcher takes each job as the plan pass hands it on,
+// starts parallel once the stream is worth it, sends it the jobs as lines, and reads parallel's
+// output into the join on a thread of its own.
+//
+// Parallel pays where the work spread over the slots saves more than its start, with a margin
+// (never for one local slot): until the jobs waiting reach that, they wait, and a stream that
+// ends first is counted in this process (sending() stays false). Parallel is started at a
+// quarter of it, so that its start overlaps the reading; --spread sends every stream.
+//
+// Tested: tests/parallel_lines.sh (over cores and hosts, and every fault) and
+// tests/parallel_test.cpp, through freecells-parallel.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "driver/parallel/gnu_parallel.hpp"
+#include "driver/parallel/job_bytes.hpp"
+#include "driver/parallel/job_table.hpp"
+#include "driver/parallel/join.hpp"
+#include "driver/parallel/options.hpp"
+#include "driver/parallel/plan.hpp"
+#include "driver/parallel/run_directory.hpp"
+
+namespace freecells {
+
+class Dispatcher final : public JobTaker {
+ public:
+  Dispatcher(const ParallelOptions& options, RunDirectory& directory, JobTable& jobs, int64_t slots,
+             const JobBytes& bytes, Join& join);
+
+  // Adds the job to the table, and sends it (and those waiting) once parallel is worth it.
+  // False once the join has stopped, or parallel has ended.
+  bool take(const PlannedJob& job) override;
+
+  // Whether the jobs went to parallel.
+  bool sending() const { return sending_; }
+  ParallelProcess& parallel() { return parallel_; }
+  // The line that says parallel could not be started, where it could not.
+  const std::string& start_error() const { return start_error_; }
+  // Waits for the join's thread to end.
+  void finish_reading() {
+    if (reader_.joinable()) reader_.join();
+  }
+
+ private:
+  void start();
+  bool send(const PlannedJob& job);
+  void read_answers();
+
+  const ParallelOptions& options_;
+  RunDirectory& directory_;
+  JobTable& jobs_;
+  const JobBytes& bytes_;
+  Join& join_;
+  ParallelProcess parallel_;
+  std::thread reader_;
+  int64_t alone_below_, start_at_;
+  int64_t waiting_cost_ = 0;
+  bool sending_ = false, start_failed_ = false;
+  std::atomic<bool> stop_{false};
+  std::string start_error_;
+};
+
+}  // namespace freecells

@@ -1,0 +1,59 @@
+// The failure lines of freecells-parallel (failure_line.hpp).
+#include "driver/parallel/failure_line.hpp"
+
+#include <cstring>
+
+#include "driver/parallel/join.hpp"
+
+namespace freecells {
+
+namespace {
+
+// Why the job failed, in the words that the line ends with.
+std::string why_job_failed(const JobFault& fault) {
+  if (fault.job_said && !fault.join_why.empty()) return fault.join_why;
+  const JobEnd& end = fault.end;
+  const bool killed = end.found && end.signal != 0;
+  std::string why = killed ? "it was killed by signal " + std::to_string(end.signal)
+                    : end.found && end.exit_value != 0
+                        ? "it ended with status " + std::to_string(end.exit_value)
+                    : fault.join_stopped ? fault.join_why
+                                         : "it did not run to its end";
+  if (!fault.parallel_said.empty() && !killed) why += " (" + fault.parallel_said + ")";
+  return why;
+}
+
+std::string job_failed(const JobFault& fault) {
+  const std::string host = !fault.end.found        ? ""
+                           : fault.end.host == ":" ? " on this machine"
+                                                   : " on " + fault.end.host;
+  return "job " + std::to_string(fault.job.number) + " (" + describe_job(fault.job) + ")" + host +
+         " failed: " + why_job_failed(fault);
+}
+
+}  // namespace
+
+std::string failure_line(const RunFault& fault) {
+  const std::string error = std::strerror(fault.error);
+  std::string what;
+  switch (fault.kind) {
+    case RunFault::Kind::kInputNotOpened:
+      what = "cannot open " + fault.place + ": " + error;
+      break;
+    case RunFault::Kind::kNoRunFiles:
+      what = "cannot make the run's files in " + fault.place + ": " + error;
+      break;
+    case RunFault::Kind::kParallelNotStarted:
+      what = "cannot start GNU parallel (parallel): " + error + "; counting in this process";
+      break;
+    case RunFault::Kind::kAnswersNotWritten:
+      what = "cannot write the answers: " + error;
+      break;
+    case RunFault::Kind::kJobFailed:
+      what = job_failed(fault.job);
+      break;
+  }
+  return "freecells-parallel: " + what;
+}
+
+}  // namespace freecells

@@ -1,0 +1,49 @@
+// The one line on standard error with which freecells-parallel ends a run that failed past its
+// options, or notes that it counts in this process instead: every such line is built here, from
+// one description of the fault (RunFault). The status that goes with each is 1.
+//
+// A job's failure names the first job that did not complete, its cases and its host, and why:
+// the job's own word where it gave one (its "!" line, its part dealt by another release), else
+// what the joblog says of its end (killed by a signal, an exit status), else what its frame
+// lacked, with parallel's last line on its standard error where it said one.
+//
+// Out of memory is not here: its line is written without new memory (run.cpp).
+//
+// Tested: tests/parallel_lines.sh (a killed job, a host gone, a part of another release, bad
+// input, an input that cannot be opened) and tests/parallel_test.cpp.
+#pragma once
+
+#include <string>
+
+#include "driver/parallel/gnu_parallel.hpp"
+#include "driver/parallel/plan.hpp"
+
+namespace freecells {
+
+// The first job that did not complete, as the join and GNU parallel saw it.
+struct JobFault {
+  PlannedJob job;
+  std::string join_why;   // why the join stopped at it (Join::why), where it stopped
+  bool job_said = false;  // join_why is the job's own word
+  bool join_stopped = false;
+  JobEnd end;                 // the joblog's word on it
+  std::string parallel_said;  // parallel's last line on its standard error
+};
+
+struct RunFault {
+  enum class Kind {
+    kInputNotOpened,      // the FILE argument: `place`, `error`
+    kNoRunFiles,          // the run's directory could not be made in `place`: `error`
+    kParallelNotStarted,  // parallel could not be started (`error`): counted in this process
+    kAnswersNotWritten,   // a write of the answers failed: `error`
+    kJobFailed,           // `job`
+  };
+  Kind kind;
+  int error = 0;  // an errno value
+  std::string place = {};
+  JobFault job = {};
+};
+
+std::string failure_line(const RunFault& fault);
+
+}  // namespace freecells

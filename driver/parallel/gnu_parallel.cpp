@@ -1,0 +1,175 @@
+// GNU parallel as freecells-parallel speaks to it (gnu_parallel.hpp).
+#include "driver/parallel/gnu_parallel.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "driver/parallel/job_bytes.hpp"
+#include "driver/parallel/stop_signals.hpp"
+
+extern char** environ;
+
+namespace freecells {
+
+namespace {
+
+// Parallel's standard error, a name in the run's directory.
+constexpr std::string_view kErrorsName = "parallel.stderr";
+
+// Parallel runs in the run's directory: a relative name the caller gave is made absolute.
+std::string absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char here[4096];
+  return getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" + path : path;
+}
+
+std::string in_directory(const RunDirectory& directory, std::string_view name) {
+  return directory.path() + "/" + std::string(name);
+}
+
+}  // namespace
+
+std::string joblog_path(const ParallelOptions& options, const RunDirectory& directory) {
+  return options.joblog.empty() ? in_directory(directory, "joblog") : absolute(options.joblog);
+}
+
+std::vector<std::string> parallel_arguments(const ParallelOptions& options,
+                                            const RunDirectory& directory) {
+  std::vector<std::string> a = {
+      "parallel", "--keep-order", "--colsep", "\t",
+      "--halt",   "soon,fail=1",  "--joblog", joblog_path(options, directory)};
+  if (options.jobs) a.insert(a.end(), {"-j", std::to_string(*options.jobs)});
+  for (const std::string& login : options.logins) a.insert(a.end(), {"-S", login});
+  if (!options.login_file.empty()) a.insert(a.end(), {"--slf", absolute(options.login_file)});
+  if (options.retries) a.insert(a.end(), {"--retries", std::to_string(*options.retries)});
+  if (!options.hosts()) {
+    a.emplace_back("freecells-job");
+    return a;
+  }
+  // Each job's copy goes to its host before the job, into the login directory under the name
+  // after "/./", and is removed there after it. Columns past the line's end are empty
+  // arguments, which freecells-job ignores.
+  a.insert(a.end(), {"--transferfile", "{1}", "--cleanup", "freecells-job", "{2}", "{3}",
+                     "{=1 s:.*/\\./:: =}", "{4}", "{5}"});
+  return a;
+}
+
+// Tab-separated. A job on this machine reads its bytes from the input (job_bytes.hpp): the line
+// is freecells-job's arguments. One on a host reads the copy of its bytes sent there: the line
+// is the copy's path, as --transferfile takes it (after "/./", the name it gets on the host),
+// then JOB FIRST [I N]. Parallel runs in the run's directory.
+std::string job_line(const PlannedJob& job, uint64_t base) {
+  const std::string parts =
+      job.parts > 0 ? "\t" + std::to_string(job.part) + "\t" + std::to_string(job.parts) : "";
+  if (!job.file.empty()) {
+    return "././" + job.file + "\t" + std::to_string(job.number) + "\t" +
+           std::to_string(job.first_case) + parts + "\n";
+  }
+  return "--bytes\t" + std::to_string(base + job.offset) + "+" + std::to_string(job.length) + "\t" +
+         std::to_string(job.number) + "\t" + std::to_string(job.first_case) + "\t" +
+         std::string(kInputName) + parts + "\n";
+}
+
+JobEnd read_joblog(const std::string& path, int64_t number) {
+  JobEnd end;
+  std::ifstream log(path);
+  std::string line;
+  std::getline(log, line);  // the header
+  while (std::getline(log, line)) {
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (int i = 0; i < 8; ++i) {
+      const std::size_t tab = line.find('\t', start);
+      if (tab == std::string::npos) break;
+      fields.push_back(line.substr(start, tab - start));
+      start = tab + 1;
+    }
+    if (fields.size() < 8 || fields[0] != std::to_string(number)) continue;
+    end = {fields[1], std::atoi(fields[6].c_str()), std::atoi(fields[7].c_str()), true};
+  }
+  return end;
+}
+
+std::string parallel_said(const RunDirectory& directory) {
+  std::ifstream errors(in_directory(directory, kErrorsName));
+  std::string line, last;
+  while (std::getline(errors, line)) {
+    if (!line.empty()) last = line;
+  }
+  return last;
+}
+
+int ParallelProcess::start(const std::vector<std::string>& arguments,
+                           const RunDirectory& directory) {
+  int in[2], out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) return errno;
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    const int error = errno;
+    close(in[0]);
+    close(in[1]);
+    return error;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  const std::string errors = in_directory(directory, kErrorsName);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // Job files are named relative to the run's directory.
+  posix_spawn_file_actions_addchdir_np(&actions, directory.path().c_str());
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // Its own process group, and none of this process's blocked signals: the dispositions are
+  // the caller's, as for any child (a signal ignored under nohup stays ignored).
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const int error = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(in[0]);
+  close(out[1]);
+  if (error != 0) {
+    close(in[1]);
+    close(out[0]);
+    pid_ = -1;
+    return error;
+  }
+  set_stopped_group(pid_);
+  to_ = in[1];
+  from_ = out[0];
+  return 0;
+}
+
+void ParallelProcess::close_input() {
+  if (to_ >= 0) close(to_);
+  to_ = -1;
+}
+
+void ParallelProcess::stop_group() { freecells::stop_group(); }
+
+void ParallelProcess::wait() {
+  close_input();
+  int status = 0;
+  while (pid_ > 0 && waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  set_stopped_group(0);
+  if (from_ >= 0) close(from_);
+  from_ = -1;
+  pid_ = -1;
+}
+
+}  // namespace freecells

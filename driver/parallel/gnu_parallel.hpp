@@ -1,0 +1,66 @@
+// GNU parallel as freecells-parallel speaks to it: its command line, a job as its input line, its
+// log of the jobs (the joblog) and its standard error, and its process.
+//
+// Parallel is started in a process group of its own (which a stop signal stops:
+// stop_signals.hpp), with its standard input and output on pipes of this process, its standard
+// error in a file of the run's directory, and the run's directory as its working directory,
+// where the jobs' files are named. It runs freecells-job once a line, --keep-order, and halts
+// soon after the first job that fails.
+//
+// Tested: tests/parallel_lines.sh and tests/parallel_test.cpp, through freecells-parallel.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/parallel/options.hpp"
+#include "driver/parallel/plan.hpp"
+#include "driver/parallel/run_directory.hpp"
+
+namespace freecells {
+
+// GNU parallel's log of the jobs: the user's (--joblog), or the run's own.
+std::string joblog_path(const ParallelOptions& options, const RunDirectory& directory);
+
+// Parallel's command line for the run's options.
+std::vector<std::string> parallel_arguments(const ParallelOptions& options,
+                                            const RunDirectory& directory);
+
+// A job as parallel's input line, its local bytes at `base` + job.offset of the input.
+std::string job_line(const PlannedJob& job, uint64_t base);
+
+// What the joblog at `path` says of job `number`: its host, exit value and signal, where it
+// ended.
+struct JobEnd {
+  std::string host;
+  int exit_value = 0, signal = 0;
+  bool found = false;
+};
+JobEnd read_joblog(const std::string& path, int64_t number);
+
+// The last line parallel wrote on its standard error in the run's directory, if any.
+std::string parallel_said(const RunDirectory& directory);
+
+class ParallelProcess {
+ public:
+  // Starts `arguments` (argv[0] found on PATH) in the run's directory. 0 or an errno value.
+  int start(const std::vector<std::string>& arguments, const RunDirectory& directory);
+  bool running() const { return pid_ > 0; }
+  int input() const { return to_; }
+  int output() const { return from_; }
+  void close_input();
+  // Stops parallel's process group, its jobs with it (stop_signals.hpp: once).
+  void stop_group();
+  // Waits for parallel's end. How each job ended is in the joblog; parallel's own status adds
+  // nothing to it.
+  void wait();
+
+ private:
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
+}  // namespace freecells

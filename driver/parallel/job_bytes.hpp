@@ -1,0 +1,67 @@
+// A job's bytes: where freecells-parallel's jobs read the input again, and the copies it makes.
+//
+// A job is a run of the input's own bytes (plan.hpp). Where the input is a file the jobs read it
+// where it is, by offset; where it is a pipe, the plan pass writes every byte it reads into a
+// copy in the run's directory (PipeCopySource), and the jobs read that. A job on this machine
+// reads its range through kInputName in the run's directory: for a file, a link to this
+// process's descriptor of it (link_input). A job on a host reads a copy of its range and the
+// terminator, a file of its own that GNU parallel sends there (write_job_copy): copied by the
+// kernel (copy_file_range) where it can, else through a 64 KiB buffer.
+//
+// Tested: tests/parallel_test.cpp (the plan's copies, the counts in this process) and
+// tests/parallel_lines.sh (files and pipes, over cores and hosts).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "driver/io.hpp"
+
+namespace freecells {
+
+// The input as the jobs on this machine read it: a name in the run's directory.
+inline constexpr std::string_view kInputName = "input";
+
+// Where the jobs' bytes are read again: the input file, or a pipe's copy.
+struct JobBytes {
+  int source = -1;     // readable by offset
+  uint64_t base = 0;   // the offset of the plan's first byte in it
+  uint64_t bytes = 0;  // the bytes from there, where known
+  int writer = -1;     // the copy being written, for a pipe; else -1
+  bool from_pipe() const { return writer >= 0; }
+};
+
+// The input at `fd` as a file read where it is: true, with `bytes` set, if it is a file.
+bool read_in_place(int fd, JobBytes& bytes);
+
+// A pipe's copy, kInputName in `directory`, made now for `bytes`. 0 or an errno value.
+int make_pipe_copy(const std::string& directory, JobBytes& bytes);
+
+// For the jobs on this machine: kInputName in `directory`, a link to this process's
+// descriptor `fd` of the input file. 0 or an errno value (ENOENT without /proc).
+int link_input(int fd, const std::string& directory);
+
+// Every byte read from a pipe, also written to its copy.
+class PipeCopySource final : public InputSource {
+ public:
+  PipeCopySource(int fd, int copy) : input_(fd), copy_(copy) {}
+  std::ptrdiff_t read(std::span<char> buffer) override;
+
+ private:
+  FdSource input_;
+  FdSink copy_;
+};
+
+// A job's bytes as a case stream of their own, read by offset: `length` bytes at `offset`
+// from the plan's first byte, then the terminator.
+inline RangeSource job_range(const JobBytes& bytes, uint64_t offset, uint64_t length) {
+  return RangeSource(bytes.source, bytes.base + offset, length);
+}
+
+// A host's copy of a job: `length` bytes at `offset` of `source`, then the terminator, in a new
+// file at `path` (mode 600). 0 or an errno value.
+int write_job_copy(int source, uint64_t offset, uint64_t length, const std::string& path);
+
+}  // namespace freecells

@@ -1,0 +1,84 @@
+// The signals that stop a run (stop_signals.hpp).
+#include "driver/parallel/stop_signals.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "driver/parallel/run_directory.hpp"
+
+namespace freecells {
+
+namespace {
+
+// What a stop signal stops and removes; written before the signal thread starts, or atomically.
+std::string stopped_directory;
+std::atomic<pid_t> stopped_group{0};
+
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The stop signals the run takes: those not ignored when it started, for a signal ignored then
+// (nohup, a background job of a script) stays ignored, as it would for any program.
+sigset_t taken_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kStopSignals) {
+    struct sigaction action;
+    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
+      sigaddset(&set, signal);
+    }
+  }
+  return set;
+}
+
+// Every thread blocks these, and SIGPIPE; one thread waits for them (start_signal_thread).
+void block_signals() {
+  sigset_t set = taken_signals();
+  sigaddset(&set, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void start_signal_thread() {
+  std::thread([] {
+    const sigset_t set = taken_signals();
+    int signal = 0;
+    while (sigwait(&set, &signal) != 0) {
+    }
+    die_by(signal);
+  }).detach();
+}
+
+}  // namespace
+
+int make_run_directory(RunDirectory& directory) {
+  if (directory.made()) return 0;
+  if (const int error = directory.make(); error != 0) return error;
+  // From here a stop signal or a closed reader has something to clean up.
+  stopped_directory = directory.path();
+  block_signals();
+  start_signal_thread();
+  return 0;
+}
+
+void set_stopped_group(pid_t group) { stopped_group = group; }
+
+void stop_group() {
+  if (const pid_t group = stopped_group.exchange(0); group > 0) kill(-group, SIGTERM);
+}
+
+void die_by(int signal) {
+  stop_group();
+  remove_directory(stopped_directory);
+  ::signal(signal, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal);
+  raise(signal);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  _exit(128 + signal);
+}
+
+}  // namespace freecells

@@ -1,0 +1,31 @@
+// The signals that stop a run of freecells-parallel, for the whole process.
+//
+// Once the run has a directory (make_run_directory), SIGINT, SIGTERM and SIGHUP (those not ignored
+// when the run started: under nohup SIGHUP stays ignored) stop GNU parallel's process group,
+// remove the run's directory, and end the process by the signal it got; SIGPIPE shows as EPIPE,
+// after which the run cleans up and ends by SIGPIPE itself (die_by). Before, they end the process
+// as they would any filter. One thread waits for them; every other blocks them.
+//
+// Tested: tests/parallel_lines.sh (an interrupt and a hang-up under nohup, mid-run).
+#pragma once
+
+#include <sys/types.h>
+
+namespace freecells {
+
+class RunDirectory;
+
+// Makes the run's directory where it is not yet made (0 or an errno value); from then on a stop
+// signal removes it and stops the group below. From the main thread before any other starts, so
+// that every thread blocks the stop signals from then on.
+int make_run_directory(RunDirectory& directory);
+
+// The process group that a stop signal stops (GNU parallel's), or 0 for none.
+void set_stopped_group(pid_t group);
+// Stops that group with SIGTERM, once: whichever of the run and a stop signal comes first.
+void stop_group();
+
+// Stops the group, removes the run's directory, and ends the process by `signal`.
+[[noreturn]] void die_by(int signal);
+
+}  // namespace freecells
