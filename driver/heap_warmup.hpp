@@ -1,6 +1,7 @@
-// Mapping the memory a case's set-up will use in one system call, for freecells-part: every part
-// of a case repeats the set-up (reading, sets, walks, windows), and on a virtual machine a
-// page fault costs microseconds, so first touches of fresh pages are a large share of that
+// Mapping the memory a case's set-up will use in one system call, for the programs that count
+// one part of a case (freecells-part, and freecells-job for a dealt case: part_count.cpp):
+// every part of a case repeats the set-up (reading, sets, walks, windows), and on a virtual
+// machine a page fault is dear, so first touches of fresh pages are a large share of that
 // set-up (docs/history.md has the figures).
 // Hints only: where the C library or the kernel lacks what they use, they do nothing.
 #pragma once

@@ -1,6 +1,6 @@
 // Ascending order for the sets' arrays of 32-bit values (mark_set.cpp, and the walks' keys of
-// ways/residue_counts.cpp), which a case with many pieces sorts once each as it sets up its
-// count. Internal to board.
+// count/ways/residue_counts.cpp), which a case with many pieces sorts once each as it sets up
+// its count. Internal to board.
 //
 // Short ranges go to std::sort; longer ones to a least-significant-digit radix sort, three
 // passes of 11 bits through a buffer of the same length, a pass skipped where every value has

@@ -6,7 +6,7 @@
 // dealt by another release. So what it has written is always a correct prefix of freecells'
 // output.
 //
-// Tested: tests/parallel_join_test.cpp; tests/parallel_lines.sh in .ci/run.
+// Tested: tests/parallel_test.cpp (ParallelJoin); tests/parallel_lines.sh in .ci/run.
 #pragma once
 
 #include <cstdint>

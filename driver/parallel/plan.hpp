@@ -24,7 +24,7 @@
 // Jobs are handed on as soon as they are complete, so they can run while the pass reads on.
 // Memory: the current case's sets, and nothing a piece for boards of at most 64 cells.
 //
-// Tested: tests/parallel_plan_test.cpp; tests/parallel_lines.sh in .ci/run.
+// Tested: tests/parallel_test.cpp (ParallelPlan); tests/parallel_lines.sh in .ci/run.
 #pragma once
 
 #include <cstdint>

@@ -67,7 +67,7 @@ const Prices& Prices::of_this_processor() {
 }
 
 // The x86-64 tables' fastest rows, written out so that a build without the vector rows (another
-// architecture) plans alike (tests/ways_test.cpp checks them against the tables).
+// architecture) plans alike (tests/parts_test.cpp checks them against the tables).
 const Prices& Prices::reference() {
   static constexpr Prices prices = prices_of(1, 2, 4, 2);
   return prices;

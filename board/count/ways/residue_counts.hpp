@@ -79,9 +79,9 @@ class StepTwoWalks {
 
   // Whether walks mod `modulus` over a set of `members` members count by tables, when the
   // count expects to make up to `walks` walks: a small period, and not much larger than the
-  // set or the walks (a case with one piece on a wide board builds none), so that the
-  // tables, about a nanosecond an entry to build, cost no more than the walks they serve, each
-  // two binary searches without them.
+  // set or the walks (a case with one piece on a wide board builds none), so that building the
+  // tables, an entry at a time, costs no more than the walks they serve, each two binary
+  // searches without them.
   static bool tabled_for(int64_t modulus, int64_t members, int64_t walks) {
     const int64_t period = period_of(modulus);
     return period <= kTableLimit && period <= 64 * (members + 1) + 16 * walks;

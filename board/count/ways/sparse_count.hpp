@@ -12,8 +12,8 @@
 //
 // Cost: prepare O(K log K); |U| O(|D| log K). Each way's cost is in its file and its row of
 // the cost model's table (way_table.cpp). Worst case O(K^2 log K), as three-set counts
-// are 3SUM-like; the merges make each of the K^2 steps a fraction of a nanosecond where the
-// processor compares 8 or 16 values with 16 at once.
+// are 3SUM-like; the merges take the K^2 steps 8 or 16 at a time where the processor compares
+// 8 or 16 values with 16 at once.
 //
 // Tested: every way forced in tests/board_test.cpp and tests/board_shapes_test.cpp, on sides
 // up to 2147483647 against the line reference; fuzz/board_fuzz.cpp.

@@ -12,7 +12,7 @@
 //   sorted_merge_avx2.cpp);
 // - turned_quarters (AVX-512F, 16 values with 16 in sixteen compares against turned copies;
 //   sorted_merge_avx512.cpp), after AVX2 in the table: slower than it inside the count on
-//   both processors measured (docs/performance.md);
+//   both processors measured (docs/history.md);
 // - portable (one value a step, branch-free).
 //
 // Tested: tests/sorted_merge_test.cpp runs every copy the processor has against
