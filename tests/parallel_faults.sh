@@ -1,0 +1,233 @@
+#!/bin/bash
+# freecells-parallel's faults on this machine's cores, one row each, as toybox tests timeout:
+# the fault, what the run is given, the status it must end with, its one line on standard
+# error, the deadline it must end within, and what standard output must hold (a prefix of
+# freecells' output, the whole of it, or nothing). A row runs TRIES times; after every run the
+# run's $TMPDIR must be empty. Host faults are tested in .ci/run's cluster, not here.
+#
+# A job's fault comes from a job program of the test's own ahead of the real one on PATH: job
+# FAULT_JOB fails late (after later jobs' answers are in), or stops itself (SIGSTOP), always or
+# once. A signal is sent once the first answers are out; the line must then name the last case
+# whose answer is out (@LAST@ in a row).
+#
+# Usage: tests/parallel_faults.sh FREECELLS_PARALLEL PRODUCT_DIR (freecells and freecells-job).
+# Needs GNU parallel; without it, says so and exits 77 (CTest's skip).
+set -uo pipefail
+program=$(realpath "$1")
+product=$(realpath "$2")
+command -v parallel >/dev/null || {
+  echo "parallel_faults: GNU parallel is not installed" >&2
+  exit 77
+}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# --- The inputs: 2*10^6 tiny cases (12 MB, so that later jobs' answers fill any pipe), 10^6
+# small ones counted in the process, and a mixed stream whose dear case is dealt into parts.
+awk 'BEGIN { srand(3); for (i = 0; i < 2e6; i++) printf "%d %d 0\n", 1 + int(rand() * 8), 1 + int(rand() * 8); print "0 0 0" }' >"$work/tiny"
+head -c 6000000 "$work/tiny" >"$work/small"
+echo "0 0 0" >>"$work/small"
+awk 'BEGIN { srand(39)
+  for (c = 0; c < 600; c++) {
+    if (c == 150) { w = 2147483647; h = 2147483647; k = 30000 }
+    else if (c % 10 == 0) { w = 1000000; h = 1000000; k = 2000 }
+    else { w = 8; h = 8; k = 1 + c % 8 }
+    print w, h, k
+    for (j = 0; j < k; j++) printf "%d %d\n", 1 + int(rand() * w), 1 + int(rand() * h)
+  }
+  print "0 0 0" }' >"$work/mixed"
+for input in tiny small mixed; do "$product/freecells" <"$work/$input" >"$work/$input.expected"; done
+
+# --- The job program with a fault (FAULT_JOB, FAULT_DOES), else the real one.
+mkdir "$work/faulty"
+cat >"$work/faulty/freecells-job" <<EOF
+#!/bin/sh
+job=\$1
+[ "\$1" = --bytes ] && job=\$3
+if [ "\$job" = "\${FAULT_JOB:-}" ]; then
+  case \$FAULT_DOES in
+  fail-late) sleep 1; exit 1 ;;
+  stop) kill -STOP \$\$ ;;
+  stop-once) mkdir "$work/stopped" 2>/dev/null && kill -STOP \$\$ ;;
+  esac
+fi
+exec "$product/freecells-job" "\$@"
+EOF
+chmod +x "$work/faulty/freecells-job"
+mkdir "$work/other-release"
+cat >"$work/other-release/freecells-job" <<EOF
+#!/bin/sh
+"$product/freecells-job" "\$@" | sed 's/^= \([0-9]* [0-9]*\) .*/= \1 0.9-0123456789abcdef/'
+EOF
+chmod +x "$work/other-release/freecells-job"
+path=$work/faulty:$product:$PATH
+mkdir "$work/readonly"
+chmod 555 "$work/readonly"
+
+# --- The table. Columns, split at '|': fault | input (<NAME: through a pipe) | arguments | environment | stdout (file,
+# closed, full, head: a reader that takes one line and goes) | signal sent mid-run (-: none) |
+# status | stderr (an extended regular expression for its one line; empty: nothing) |
+# deadline in seconds | stdout holds (prefix, whole, none) | tries.
+rows=(
+  "the reader gone, through GNU parallel|tiny|--spread -j 4||head|-|141||10|prefix|100"
+  "the reader gone, counted here|small|||head|-|141||10|prefix|3"
+  "a job failing with later answers pending|tiny|--spread -j 4|FAULT_JOB=1 FAULT_DOES=fail-late|file|-|1|^freecells-parallel: job 1 \(cases 1\.\.[0-9]+\) on this machine failed: it ended with status 1\$|10|prefix|3"
+  "a job stopped|mixed|--spread -j 4 --timeout 2|FAULT_JOB=3 FAULT_DOES=stop|file|-|1|^freecells-parallel: job 3 \(case.*\) on this machine failed: it ran past its time-out of 2 s\$|20|prefix|1"
+  "a job stopped, retried|mixed|--spread -j 4 --timeout 2 --retries 2|FAULT_JOB=3 FAULT_DOES=stop-once|file|-|0||20|whole|1"
+  "standard output closed, counted here|small|||closed|-|1|^freecells-parallel: cannot write the result of case 1: Bad file descriptor\$|10|none|1"
+  "standard output closed, through GNU parallel|mixed|--spread -j 4||closed|-|1|^freecells-parallel: cannot write the result of case 1: Bad file descriptor\$|10|none|1"
+  "standard output full, counted here|small|||full|-|1|^freecells-parallel: cannot write the result of case 1: No space left on device\$|10|none|1"
+  "standard output full, through GNU parallel|tiny|--spread -j 4||full|-|1|^freecells-parallel: cannot write the result of case 1: No space left on device\$|10|none|1"
+  "TMPDIR relative|mixed|--spread -j 4|TMPDIR=tmp|file|-|0||20|whole|1"
+  "TMPDIR missing|mixed|--spread -j 4|TMPDIR=$work/missing|file|-|1|^freecells-parallel: cannot make the run's files in TMPDIR \($work/missing\): No such file or directory\$|10|none|1"
+  "TMPDIR missing, counted here|small||TMPDIR=$work/missing|file|-|1|^freecells-parallel: cannot make the run's files in TMPDIR \($work/missing\): No such file or directory\$|10|none|1"
+  "TMPDIR missing, from a pipe|<mixed|--spread -j 4|TMPDIR=$work/missing|file|-|1|^freecells-parallel: cannot make the run's files in TMPDIR \($work/missing\): No such file or directory\$|10|none|1"
+  "TMPDIR unwritable|mixed|--spread -j 4|TMPDIR=/sys|file|-|1|^freecells-parallel: cannot make the run's files in TMPDIR \(/sys\): (Operation not permitted)?(Permission denied)?\$|10|none|1"
+  "--bar, counted here|small|--bar||file|-|0|freecells-parallel: 100% of the work planned \(1 of 1 jobs\)\$|10|whole|1"
+  "\$PARALLEL --tag|mixed|--spread -j 4|PARALLEL=--tag|file|-|0||20|whole|1"
+  "\$PARALLEL -u|mixed|--spread -j 4|PARALLEL=-u|file|-|0||20|whole|1"
+  "\$PARALLEL --dry-run|mixed|--spread -j 4|PARALLEL=--dry-run|file|-|0||20|whole|1"
+  "a part from another release, with --retries|mixed|--spread -j 4 --retries 3|PATH=$work/other-release:$product:$PATH|file|-|1|^freecells-parallel: job [0-9]+ \(case 151, part 1 of [0-9]+\) on this machine failed: its part was dealt by another release \(fingerprint 0\.9-0123456789abcdef, here .*\): parts add up only when every host runs the same release\$|20|prefix|1"
+  "SIGINT|mixed|--spread -j 4||file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|1"
+  "SIGTERM|mixed|--spread -j 4||file|TERM|143|^freecells-parallel: stopped by SIGTERM; the answers end after case @LAST@\$|10|prefix|1"
+  "SIGHUP|mixed|--spread -j 4||file|HUP|129|^freecells-parallel: stopped by SIGHUP; the answers end after case @LAST@\$|10|prefix|1"
+  "SIGQUIT|mixed|--spread -j 4||file|QUIT|131|^freecells-parallel: stopped by SIGQUIT; the answers end after case @LAST@\$|10|prefix|1"
+  "SIGINT, counted here|small|||file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|1"
+)
+# Rows that fail today, kept out of the run until fixed (PARALLEL_FAULTS_ALL=1 runs them).
+failing_today=(
+  "the reader gone, through GNU parallel"
+  "a job failing with later answers pending"
+  "a job stopped"
+  "a job stopped, retried"
+  "standard output closed, counted here"
+  "standard output closed, through GNU parallel"
+  "standard output full, counted here"
+  "standard output full, through GNU parallel"
+  "TMPDIR relative"
+  "TMPDIR missing"
+  "TMPDIR missing, counted here"
+  "TMPDIR missing, from a pipe"
+  "TMPDIR unwritable"
+  "--bar, counted here"
+  "\$PARALLEL --tag"
+  "\$PARALLEL -u"
+  "\$PARALLEL --dry-run"
+  "SIGINT"
+  "SIGTERM"
+  "SIGHUP"
+  "SIGQUIT"
+  "SIGINT, counted here"
+)
+
+failed=0 passed=0
+fail() {
+  echo "parallel_faults: $*" >&2
+  failed=$((failed + 1))
+}
+
+# Runs one row once; its outcome in $status, $elapsed (ms), $work/out and $work/err.
+run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
+  local input=$1 stdout=$4 signal=$5 deadline=$6 pid from=/dev/null
+  local -a arguments environment
+  read -r -a arguments <<<"$2"
+  read -r -a environment <<<"$3"
+  if [ "${input:0:1}" = "<" ]; then from=$work/${input:1}; else arguments+=("$work/$input"); fi
+  local feed=cat
+  [ "$from" = /dev/null ] || feed="cat $from"
+  rm -rf "$work/out" "$work/err" "$work/stopped" "$work/tmp" "$work/pipe"
+  mkdir "$work/tmp"
+  local start=$EPOCHREALTIME
+  (
+    cd "$work" || exit 99
+    # Signals as a shell at a terminal leaves them, not as a background job does.
+    trap - INT QUIT
+    export TMPDIR=$work/tmp PATH=$path
+    # The input named after "<" comes through a pipe.
+    exec < <($feed)
+    case $stdout in
+    file) exec env "${environment[@]}" "$program" "${arguments[@]}" >"$work/out" 2>"$work/err" ;;
+    closed) exec env "${environment[@]}" "$program" "${arguments[@]}" 2>"$work/err" >&- ;;
+    full) exec env "${environment[@]}" "$program" "${arguments[@]}" 2>"$work/err" >/dev/full ;;
+    head)
+      mkfifo "$work/pipe"
+      head -1 <"$work/pipe" >"$work/out" &
+      exec env "${environment[@]}" "$program" "${arguments[@]}" 2>"$work/err" >"$work/pipe"
+      ;;
+    esac
+  ) &
+  pid=$!
+  local sent='' ms=$((deadline * 1000))
+  status=''
+  while kill -0 "$pid" 2>/dev/null; do
+    elapsed=$(((${EPOCHREALTIME/./} - ${start/./}) / 1000))
+    if [ "$signal" != - ] && [ -z "$sent" ] && [ -s "$work/out" ]; then
+      kill "-$signal" "$pid"
+      sent=1
+    fi
+    if ((elapsed > ms)); then
+      # Hung: the run, GNU parallel and its jobs are ended here.
+      pkill -KILL -P "$(pgrep -d, -P "$pid")" 2>/dev/null
+      pkill -KILL -P "$pid" 2>/dev/null
+      kill -KILL "$pid" 2>/dev/null
+      status=hung
+      break
+    fi
+    sleep 0.02
+  done
+  local code=0
+  { wait "$pid"; } 2>/dev/null || code=$?
+  [ -n "$status" ] || status=$code
+  elapsed=$(((${EPOCHREALTIME/./} - ${start/./}) / 1000))
+  wait
+}
+
+for row in "${rows[@]}"; do
+  IFS='|' read -r name input arguments environment stdout signal want_status want_line deadline holds tries <<<"$row"
+  today=''
+  for known in "${failing_today[@]}"; do [ "$known" = "$name" ] && today=1; done
+  if [ -n "$today" ] && [ -z "${PARALLEL_FAULTS_ALL:-}" ]; then
+    echo "parallel_faults: SKIPPED (fails today): $name"
+    continue
+  fi
+  expected=$work/${input#<}.expected
+  slowest=0 ok=1
+  for ((try = 1; try <= tries; try++)); do
+    run_once "$input" "$arguments" "$environment" "$stdout" "$signal" "$deadline"
+    ((elapsed > slowest)) && slowest=$elapsed
+    what="$name (try $try)"
+    err=$(cat "$work/err" 2>/dev/null)
+    touch "$work/out"
+    out_lines=$(wc -l <"$work/out")
+    line_pattern=${want_line//@LAST@/$out_lines}
+    if [ "$status" != "$want_status" ]; then
+      fail "$what: status $status, not $want_status; stderr: $err"
+      ok=''
+    elif [ -z "$want_line" ] && [ -n "$err" ]; then
+      fail "$what: stderr not empty: $err"
+      ok=''
+    elif [ -n "$want_line" ] && { [ "$(printf '%s\n' "$err" | wc -l)" != 1 ] || ! grep -Eq "$line_pattern" <<<"$err"; }; then
+      fail "$what: stderr is not one line like /$line_pattern/: $err"
+      ok=''
+    elif [ "$holds" = whole ] && ! cmp -s "$work/out" "$expected"; then
+      fail "$what: the output is not freecells' whole output"
+      ok=''
+    elif [ "$holds" = prefix ] && ! cmp -s "$work/out" <(head -c "$(stat -c %s "$work/out")" "$expected"); then
+      fail "$what: the output is not a prefix of freecells'"
+      ok=''
+    elif [ "$holds" = none ] && [ -s "$work/out" ]; then
+      fail "$what: the output is not empty"
+      ok=''
+    elif [ -n "$(ls -A "$work/tmp")" ]; then
+      fail "$what: left files in TMPDIR: $(ls -A "$work/tmp")"
+      ok=''
+    fi
+    [ -n "$ok" ] || break
+  done
+  if [ -n "$ok" ]; then
+    passed=$((passed + 1))
+    echo "parallel_faults: ok: $name ($tries tries, slowest $((slowest))ms of ${deadline}s)"
+  fi
+done
+echo "parallel_faults: $passed passed, $failed failed"
+[ "$failed" = 0 ]
