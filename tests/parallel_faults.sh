@@ -96,8 +96,6 @@ rows=(
 )
 # Rows that fail today, kept out of the run until fixed (PARALLEL_FAULTS_ALL=1 runs them).
 failing_today=(
-  "the reader gone, through GNU parallel"
-  "a job failing with later answers pending"
   "a job stopped"
   "a job stopped, retried"
   "standard output closed, counted here"

@@ -76,7 +76,7 @@ void Dispatcher::read_answers() {
       for (int wait = 0; wait < 50 && !read_joblog(log, join_.completed() + 1).found; ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
-      parallel_.stop_group();
+      parallel_.stop_and_drain();
       break;
     }
   }

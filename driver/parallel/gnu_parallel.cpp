@@ -2,12 +2,14 @@
 #include "driver/parallel/gnu_parallel.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -160,6 +162,34 @@ void ParallelProcess::close_input() {
 }
 
 void ParallelProcess::stop_group() { freecells::stop_group(); }
+
+void ParallelProcess::stop_and_drain() {
+  stop_group();
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMilliseconds);
+  bool killed = false;
+  char dropped[1 << 16];
+  for (;;) {
+    int wait_ms = -1;  // once killed, until the pipe's end
+    if (!killed) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            deadline - std::chrono::steady_clock::now())
+                            .count();
+      if (left <= 0) {
+        kill(-pid_, SIGKILL);  // the group is parallel's own, not yet waited for
+        killed = true;
+      } else {
+        wait_ms = static_cast<int>(left);
+      }
+    }
+    pollfd ready{from_, POLLIN, 0};
+    const int events = poll(&ready, 1, wait_ms);
+    if (events < 0 && errno != EINTR) return;
+    if (events <= 0) continue;
+    const ssize_t n = read(from_, dropped, sizeof dropped);
+    if (n == 0 || (n < 0 && errno != EINTR)) return;
+  }
+}
 
 void ParallelProcess::wait() {
   close_input();

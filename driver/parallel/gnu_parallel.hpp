@@ -54,6 +54,12 @@ class ParallelProcess {
   void close_input();
   // Stops parallel's process group, its jobs with it (stop_signals.hpp: once).
   void stop_group();
+  // Once its output is no longer wanted (the join has stopped): stops the group, then reads and
+  // drops parallel's output to its end, so that parallel never waits on a pipe no one reads; a
+  // parallel still running kStopGrace after the SIGTERM gets SIGKILL, as timeout's --kill-after
+  // does. Ends within that grace and the moment a killed process takes to go.
+  void stop_and_drain();
+  static constexpr int kStopGraceMilliseconds = 2000;
   // Waits for parallel's end. How each job ended is in the joblog; parallel's own status adds
   // nothing to it.
   void wait();
