@@ -44,9 +44,12 @@ std::string joblog_path(const ParallelOptions& options, const RunDirectory& dire
 
 std::vector<std::string> parallel_arguments(const ParallelOptions& options,
                                             const RunDirectory& directory) {
-  std::vector<std::string> a = {
-      "parallel", "--keep-order", "--colsep", "\t",
-      "--halt",   "soon,fail=1",  "--joblog", joblog_path(options, directory)};
+  // --plain: the user's own settings ($PARALLEL, ~/.parallel/config) cannot change the jobs'
+  // command or their output's form. --tmpdir: the jobs' buffered output lies in the run's
+  // directory, which every way out of the run removes, a parallel killed too.
+  std::vector<std::string> a = {"parallel", "--plain", "--keep-order", "--colsep", "\t"};
+  a.insert(a.end(), {"--halt", "soon,fail=1", "--tmpdir", directory.path()});
+  a.insert(a.end(), {"--joblog", joblog_path(options, directory)});
   if (options.jobs) a.insert(a.end(), {"-j", std::to_string(*options.jobs)});
   for (const std::string& login : options.logins) a.insert(a.end(), {"-S", login});
   if (!options.login_file.empty()) a.insert(a.end(), {"--slf", absolute(options.login_file)});
