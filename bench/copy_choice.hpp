@@ -1,7 +1,8 @@
 // --copy NAMES for the programs that time one case (freecells_methods, freecells_ways): the
 // copies named (comma-separated, as in their tables: "merge-avx2,words-popcnt") run in place
 // of each module's fastest, so that any copy this processor has can be timed without a
-// rebuild. A name no table holds, or a copy this processor lacks, ends the program.
+// rebuild. A name no table holds (board/copy_tables.hpp), or a copy this processor lacks or this
+// build leaves out (board/cpu_features.hpp), ends the program.
 #pragma once
 
 #include <cstdio>
@@ -10,29 +11,20 @@
 #include <span>
 #include <string_view>
 
-#include "board/bit_count.hpp"
-#include "board/count/kernels/merges/lap_pairs.hpp"
-#include "board/count/kernels/merges/sorted_merge.hpp"
-#include "board/count/kernels/sums/rank_sums.hpp"
-#include "board/count/kernels/sums/word_loops.hpp"
+#include "board/copy_tables.hpp"
 #include "board/cpu_features.hpp"
 
 namespace freecells::bench {
 
 // The row named `name` in any table of copies: -1 where none is, 0 where this processor
-// lacks it, 1 where it can run.
+// lacks it or this build leaves it out, 1 where it can run.
 inline int copy_on_this_processor(std::string_view name) {
   int found = -1;
-  const auto look = [&](auto table) {
+  for_each_copy_table([&](auto table) {
     for (const auto& row : table) {
-      if (row.name == name) found = processor_has(row.features) ? 1 : 0;
+      if (row.name == name) found = available(row) ? 1 : 0;
     }
-  };
-  look(bit_count::copies());
-  look(word_loops::copies());
-  look(sorted_merge::copies());
-  look(lap_pairs::copies());
-  look(rank_sums::copies());
+  });
   return found;
 }
 
@@ -44,7 +36,9 @@ inline void take_copy_option(int& argc, char**& argv) {
     const int state = copy_on_this_processor(name);
     if (state == 1) return false;
     std::fprintf(stderr, "%s: --copy: %.*s %s\n", argv[0], static_cast<int>(name.size()),
-                 name.data(), state < 0 ? "is no copy's name" : "needs what this processor lacks");
+                 name.data(),
+                 state < 0 ? "is no copy's name"
+                           : "needs what this processor lacks or this build leaves out");
     return true;
   });
   if (refused) std::exit(2);

@@ -58,8 +58,29 @@ bool named_in(std::string_view name, std::string_view names) {
   return any_listed(names, [name](std::string_view listed) { return listed == name; });
 }
 
-bool left_out_of_this_build(std::string_view name) {
-  return !name.empty() && named_in(name, FREECELLS_LEFT_OUT_COPIES);
+LeftOut left_out_of_this_build() {
+#ifdef FREECELLS_AVX2_ONLY
+  return {FREECELLS_LEFT_OUT_COPIES, kAvx2OnlyLacks};
+#else
+  return {FREECELLS_LEFT_OUT_COPIES, ""};
+#endif
+}
+
+namespace {
+// Whether the set `name` is one of `sets`, each a whole name or, ending in '*', a beginning.
+bool set_named_in(std::string_view name, std::string_view sets) {
+  return any_listed(sets, [name](std::string_view listed) {
+    if (listed.empty() || listed.back() != '*') return listed == name;
+    return name.starts_with(listed.substr(0, listed.size() - 1));
+  });
+}
+}  // namespace
+
+bool leaves_out(const LeftOut& left_out, std::string_view name, std::string_view features) {
+  if (!name.empty() && named_in(name, left_out.copies)) return true;
+  return !features.empty() && !left_out.sets.empty() &&
+         any_listed(features,
+                    [&](std::string_view set) { return set_named_in(set, left_out.sets); });
 }
 
 namespace {

@@ -1,6 +1,8 @@
 // The vector copies' instruction-set lists: every name in them is one the run-time check
 // knows (a misspelt name would quietly keep a copy from ever running), and a list is had only
-// when every name in it is.
+// when every name in it is. The choice of a copy: a preferred one where it is available, and
+// never one the build leaves out, by its name or by its sets (the AVX2-only kind). Every
+// table is read through the one list, board/copy_tables.hpp.
 #include "board/cpu_features.hpp"
 
 #include <gtest/gtest.h>
@@ -11,11 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "board/bit_count.hpp"
-#include "board/count/kernels/merges/lap_pairs.hpp"
-#include "board/count/kernels/merges/sorted_merge.hpp"
-#include "board/count/kernels/sums/rank_sums.hpp"
-#include "board/count/kernels/sums/word_loops.hpp"
+#include "board/copy_tables.hpp"
 
 namespace freecells {
 namespace {
@@ -34,11 +32,7 @@ void expect_known_sets(std::span<const CopyRow<Copy>> table) {
 
 TEST(CpuFeatures, EveryCopysListNamesOnlyKnownSets) {
 #if FREECELLS_VECTOR_COPIES
-  expect_known_sets(word_loops::copies());
-  expect_known_sets(sorted_merge::copies());
-  expect_known_sets(bit_count::copies());
-  expect_known_sets(rank_sums::copies());
-  expect_known_sets(lap_pairs::copies());
+  for_each_copy_table([](auto table) { expect_known_sets(table); });
 #else
   GTEST_SKIP() << "the vector copies are for x86-64";
 #endif
@@ -59,27 +53,44 @@ TEST(CpuFeatures, EveryCopysNameIsUnique) {
   const auto add = [&](auto table) {
     for (const auto& row : table) EXPECT_TRUE(names.insert(row.name).second) << row.name;
   };
-  add(word_loops::copies());
-  add(sorted_merge::copies());
-  add(bit_count::copies());
-  add(rank_sums::copies());
-  add(lap_pairs::copies());
+  for_each_copy_table(add);
 }
 
-// A preferred copy runs in place of the fastest where the processor has it; one it lacks, or a
-// name of another table, leaves the fastest.
-TEST(CpuFeatures, APreferredCopyIsChosenWhereTheProcessorHasIt) {
+// A preferred copy runs in place of the fastest where the processor has it and the build
+// keeps it; one it lacks, one left out, or a name of another table, leaves the fastest it keeps.
+TEST(CpuFeatures, APreferredCopyIsChosenWhereAvailable) {
   using Entry = int;
   const CopyRow<Entry> table[] = {
       {1, "fast", "popcnt", 1}, {2, "lacking", "no-such-set", 1}, {3, "slow", "", 1}};
-  const std::span<const CopyRow<Entry>> rows = table;
   const int fastest = processor_has("popcnt") ? 1 : 3;
-  EXPECT_EQ(fastest_available(rows, "").entry, fastest);
-  EXPECT_EQ(fastest_available(rows, "slow").entry, 3);
-  EXPECT_EQ(fastest_available(rows, "other,slow").entry, 3);
-  EXPECT_EQ(fastest_available(rows, "lacking").entry, fastest);
-  EXPECT_EQ(fastest_available(rows, "other").entry, fastest);
-  EXPECT_EQ(fastest_available(rows, "slo").entry, fastest);
+  struct Case {
+    std::string_view preferred;
+    LeftOut left_out;
+    int chosen;
+  };
+  const Case cases[] = {
+      {"", {}, fastest},
+      {"slow", {}, 3},
+      {"other,slow", {}, 3},
+      {"lacking", {}, fastest},
+      {"other", {}, fastest},
+      {"slo", {}, fastest},
+      // A copy left out is never chosen, though a tool prefers it.
+      {"fast", {"fast", ""}, 3},
+      {"fast", {"", "popcnt"}, 3},
+      {"fast", {"", "pop*"}, 3},
+      {"", {"fast", ""}, 3},
+      {"", {"", "*"}, 3},
+      {"slow", {"slow", ""}, fastest},
+      {"fast", {"slow", "avx512*"}, fastest},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(
+        fastest_available(std::span<const CopyRow<Entry>>(table), c.preferred, c.left_out).entry,
+        c.chosen)
+        << "preferred '" << c.preferred << "', left out '" << c.left_out.copies << "' and sets '"
+        << c.left_out.sets << "'";
+  }
 }
 
 // A build's list of copies left out names whole copy names, comma-separated.
@@ -90,7 +101,59 @@ TEST(CpuFeatures, ALeftOutCopyIsNamedWhole) {
   EXPECT_FALSE(named_in("merge-avx", "merge-avx2"));
   EXPECT_FALSE(named_in("merge", "merge-vp2intersect"));
   EXPECT_FALSE(named_in("merge-avx2", ""));
-  EXPECT_FALSE(left_out_of_this_build(""));  // the portable copies have names of their own
+}
+
+// A copy is left out by its name, or by any set of its list that the build lacks: a whole name,
+// or every name from a beginning ("avx512*"); a portable copy only by its name.
+TEST(CpuFeatures, ACopyIsLeftOutByItsNameOrByASetOfItsList) {
+  struct Case {
+    std::string_view name, features;
+    LeftOut left_out;
+    bool left;
+  };
+  const Case cases[] = {
+      {"merge-avx2", "avx2,popcnt", {"", kAvx2OnlyLacks}, false},
+      {"merge-avx512f", "avx512f,popcnt", {"", kAvx2OnlyLacks}, true},
+      {"laps-vp2intersect",
+       "avx512f,avx512dq,avx512vp2intersect,popcnt",
+       {"", kAvx2OnlyLacks},
+       true},
+      {"x", "popcnt,avx512vpopcntdq", {"", "avx512*"}, true},  // a set past the first
+      {"x", "avx512f", {"", "avx512"}, false},                 // a whole name is whole
+      {"x", "avx512f", {"", "avx2,avx512f"}, true},
+      {"x", "avx2", {"", "avx2*"}, true},
+      {"x", "avx", {"", "avx2*"}, false},
+      {"x", "popcnt", {"", "avx*"}, false},
+      {"x", "popcnt", {"", ""}, false},
+      {"merge-portable", "", {"", "*"}, false},
+      {"merge-portable", "", {"merge-portable", ""}, true},
+      {"merge-avx2", "avx2,popcnt", {"merge-vp2intersect,merge-avx2", ""}, true},
+      {"merge-avx", "avx2", {"merge-avx2", "avx512*"}, false},
+      {"", "", {"", ""}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(leaves_out(c.left_out, c.name, c.features), c.left)
+        << c.name << " (" << c.features << ") against '" << c.left_out.copies << "' and sets '"
+        << c.left_out.sets << "'";
+  }
+  EXPECT_FALSE(leaves_out(left_out_of_this_build(), "", ""));
+}
+
+// The AVX2-only kind (-DFREECELLS_AVX2_ONLY=ON) leaves out every copy whose list names an
+// AVX-512 set and no other, in every table; where the processor has AVX2, its merges are the
+// AVX2 copy.
+TEST(CpuFeatures, TheAvx2OnlyKindLeavesOutExactlyTheAvx512Copies) {
+  const LeftOut avx2_only{"", kAvx2OnlyLacks};
+  for_each_copy_table([&](auto table) {
+    for (const auto& row : table) {
+      const bool avx512 = std::string_view(row.features).find("avx512") != std::string_view::npos;
+      EXPECT_EQ(leaves_out(avx2_only, row.name, row.features), avx512) << row.name;
+    }
+    EXPECT_FALSE(leaves_out(avx2_only, table.back().name, table.back().features));
+  });
+  if (processor_has("avx2,popcnt")) {
+    EXPECT_STREQ(fastest_available(sorted_merge::copies(), "", avx2_only).name, "merge-avx2");
+  }
 }
 
 TEST(BitCount, EveryCopyCountsLikeStdPopcount) {
