@@ -1,4 +1,4 @@
-// The command line of freecells-parallel (options.hpp).
+// The command line of freecells-parallel (options.hpp): each option a row of kOptions.
 #include "driver/parallel/options.hpp"
 
 #include "driver/arguments.hpp"
@@ -24,11 +24,48 @@ class Arguments {
   std::size_t next_ = 0;
 };
 
-bool count(std::string_view text, int64_t least, std::optional<int64_t>& value) {
+// Parses `text` as a whole number of at least `least` into `value`; false where it is not one.
+bool parse_number(std::string_view text, int64_t least, std::optional<int64_t>& value) {
   int64_t n = 0;
   if (read_integer_argument(text, n) != ArgumentRead::ok || n < least) return false;
   value = n;
   return true;
+}
+
+// An option: its names, and the one field it sets: a flag (it takes no value), a word (a value
+// that is not empty), one more of a list of words, or a whole number of at least 1 (which
+// `number_is` names in the error line).
+struct Option {
+  std::string_view name, long_name = {};
+  bool ParallelOptions::*flag = nullptr;
+  std::string ParallelOptions::*word = nullptr;
+  std::vector<std::string> ParallelOptions::*words = nullptr;
+  std::optional<int64_t> ParallelOptions::*number = nullptr;
+  std::string_view number_is = {};
+};
+
+constexpr Option kOptions[] = {
+    {.name = "-j",
+     .long_name = "--jobs",
+     .number = &ParallelOptions::jobs,
+     .number_is = "the job slots"},
+    {.name = "-S", .long_name = "--sshlogin", .words = &ParallelOptions::logins},
+    {.name = "--slf", .long_name = "--sshloginfile", .word = &ParallelOptions::login_file},
+    {.name = "--joblog", .word = &ParallelOptions::joblog},
+    {.name = "--retries", .number = &ParallelOptions::retries, .number_is = "the tries"},
+    {.name = "--bar", .flag = &ParallelOptions::bar},
+    {.name = "--spread", .flag = &ParallelOptions::spread},
+    {.name = "-h", .long_name = "--help", .flag = &ParallelOptions::help},
+    {.name = "--version", .flag = &ParallelOptions::version},
+};
+
+const Option* find_option(std::string_view name) {
+  for (const Option& option : kOptions) {
+    if (name == option.name || (!option.long_name.empty() && name == option.long_name)) {
+      return &option;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -55,65 +92,37 @@ std::optional<ParallelOptions> read_options(std::span<const std::string_view> ar
       continue;
     }
     // The option's name and, where attached, its value.
-    std::string_view name = arg, attached;
-    bool has_attached = false;
+    std::string_view name = arg;
+    std::optional<std::string_view> value;
     if (arg.starts_with("--")) {
       if (const std::size_t equals = arg.find('='); equals != std::string_view::npos) {
         name = arg.substr(0, equals);
-        attached = arg.substr(equals + 1);
-        has_attached = true;
+        value = arg.substr(equals + 1);
       }
     } else if (arg.size() > 2) {
       name = arg.substr(0, 2);
-      attached = arg.substr(2);
-      has_attached = true;
+      value = arg.substr(2);
     }
-    const auto value = [&]() -> std::optional<std::string_view> {
-      if (has_attached) return attached;
-      return args.value();
-    };
-    const auto missing = [&] {
+    const Option* option = find_option(name);
+    // A flag takes no value: "--bar=1" is no option.
+    if (option == nullptr || (option->flag != nullptr && value)) {
+      error = "unknown option " + std::string(arg) + "; " + std::string(kParallelUsage);
+      return std::nullopt;
+    }
+    if (option->flag != nullptr) {
+      options.*option->flag = true;
+      continue;
+    }
+    if (!value) value = args.value();
+    if (!value || (option->number == nullptr && value->empty())) {
       error = "option " + std::string(name) + " needs a value; " + std::string(kParallelUsage);
       return std::nullopt;
-    };
-    if (name == "-j" || name == "--jobs") {
-      const auto text = value();
-      if (!text) return missing();
-      if (!count(*text, 1, options.jobs)) {
-        error = std::string(name) + " " + std::string(*text) + ": the job slots must be a whole " +
-                "number of at least 1";
-        return std::nullopt;
-      }
-    } else if (name == "-S" || name == "--sshlogin") {
-      const auto text = value();
-      if (!text || text->empty()) return missing();
-      options.logins.emplace_back(*text);
-    } else if (name == "--slf" || name == "--sshloginfile") {
-      const auto text = value();
-      if (!text || text->empty()) return missing();
-      options.login_file = std::string(*text);
-    } else if (name == "--joblog") {
-      const auto text = value();
-      if (!text || text->empty()) return missing();
-      options.joblog = std::string(*text);
-    } else if (name == "--retries") {
-      const auto text = value();
-      if (!text) return missing();
-      if (!count(*text, 1, options.retries)) {
-        error = "--retries " + std::string(*text) + ": the tries must be a whole number of at " +
-                "least 1";
-        return std::nullopt;
-      }
-    } else if (name == "--bar" && !has_attached) {
-      options.bar = true;
-    } else if (name == "--spread" && !has_attached) {
-      options.spread = true;
-    } else if ((name == "-h" || name == "--help") && !has_attached) {
-      options.help = true;
-    } else if (name == "--version" && !has_attached) {
-      options.version = true;
-    } else {
-      error = "unknown option " + std::string(arg) + "; " + std::string(kParallelUsage);
+    }
+    if (option->word != nullptr) options.*option->word = std::string(*value);
+    if (option->words != nullptr) (options.*option->words).emplace_back(*value);
+    if (option->number != nullptr && !parse_number(*value, 1, options.*option->number)) {
+      error = std::string(name) + " " + std::string(*value) + ": " +
+              std::string(option->number_is) + " must be a whole number of at least 1";
       return std::nullopt;
     }
   }
