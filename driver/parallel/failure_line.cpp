@@ -37,9 +37,6 @@ std::string failure_line(const RunFault& fault) {
   const std::string error = std::strerror(fault.error);
   std::string what;
   switch (fault.kind) {
-    case RunFault::Kind::kInputNotOpened:
-      what = "cannot open " + fault.place + ": " + error;
-      break;
     case RunFault::Kind::kNoRunFiles:
       what = "cannot make the run's files in " + fault.place + ": " + error;
       break;

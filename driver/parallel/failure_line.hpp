@@ -9,8 +9,7 @@
 //
 // Out of memory is not here: its line is written without new memory (run.cpp).
 //
-// Tested: tests/parallel_lines.sh (a killed job, a host gone, a part of another release, bad
-// input, an input that cannot be opened) and tests/parallel_test.cpp.
+// Tested: tests/parallel_lines.sh (a killed job, a host gone, a part dealt by another release).
 #pragma once
 
 #include <string>
@@ -32,7 +31,6 @@ struct JobFault {
 
 struct RunFault {
   enum class Kind {
-    kInputNotOpened,      // the FILE argument: `place`, `error`
     kNoRunFiles,          // the run's directory could not be made in `place`: `error`
     kParallelNotStarted,  // parallel could not be started (`error`): counted in this process
     kAnswersNotWritten,   // a write of the answers failed: `error`

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 #include "board/board.hpp"
 #include "driver/parallel/job_bytes.hpp"
@@ -44,14 +43,10 @@ class Planner {
       : stream_(input, names), settings_(settings), taker_(taker) {}
 
   RunOutcome run() {
-    RunOutcome outcome;
-    try {
-      outcome = stream_.read_cases([this](const CaseHeader& header) { begin(header); },
-                                   [this](int32_t x, int32_t y) { mark(x, y); },
-                                   [this] { return finish(); });
-    } catch (const std::bad_alloc&) {
-      outcome = stream_.out_of_memory();
-    }
+    // Memory running out in a case ends it as CaseStream::guarded says.
+    RunOutcome outcome = stream_.read_cases([this](const CaseHeader& header) { begin(header); },
+                                            [this](int32_t x, int32_t y) { mark(x, y); },
+                                            [this] { return finish(); });
     // Every complete case before a fault is answered: the open job goes on.
     if (!close_job() && outcome.exit_status == 0) outcome = stream_.failure();
     return outcome;
@@ -96,7 +91,7 @@ class Planner {
     job_start_ = job_end_;
     job_cases_ = 0;
     job_cost_ = 0;
-    return copied(job) && hand_on(job);
+    return make_copy(job) && hand_on(job);
   }
 
   // The current case, which ends at `end`, dealt into `parts` jobs. Each part's copy is a name
@@ -110,12 +105,12 @@ class Planner {
       PlannedJob job{next_job_,  stream_.case_number(), 1,  part,     parts,
                      job_start_, end - job_start_,      {}, part_cost};
       if (part == 0) {
-        if (!copied(job)) return false;
+        if (!make_copy(job)) return false;
         first = job.file;
       } else if (!first.empty()) {
         const std::string path = name_copy(job);
         if (link((settings_.directory + "/" + first).c_str(), path.c_str()) != 0) {
-          return written(errno);
+          return record_file_error(errno);
         }
       }
       if (!hand_on(job)) return false;
@@ -130,11 +125,13 @@ class Planner {
     return settings_.directory + "/" + job.file;
   }
 
-  // The job's bytes and the terminator in a file of its own, where the plan copies.
-  bool copied(PlannedJob& job) {
+  // Makes the job's copy for a host (job_bytes.hpp), where the plan copies; false, with the
+  // failure set, where it cannot.
+  bool make_copy(PlannedJob& job) {
     if (settings_.directory.empty()) return true;
     const std::string path = name_copy(job);
-    return written(write_job_copy(settings_.source, settings_.base + job.offset, job.length, path));
+    return record_file_error(
+        write_job_copy(settings_.source, settings_.base + job.offset, job.length, path));
   }
 
   bool hand_on(const PlannedJob& job) {
@@ -144,7 +141,8 @@ class Planner {
     return false;
   }
 
-  bool written(int error) {
+  // True for 0; else sets the plan's failure to the job's file that could not be written.
+  bool record_file_error(int error) {
     if (error == 0) return true;
     stream_.failure() = {1, stream_.program() + ": cannot write a job's file in " +
                                 settings_.directory + ": " + std::strerror(error)};

@@ -5,15 +5,14 @@
 // directory and the signals that stop it (run_directory.hpp, stop_signals.hpp).
 #include "driver/parallel/run.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
 #include <string>
 
 #include "driver/case_loop.hpp"
+#include "driver/case_stream.hpp"
 #include "driver/io.hpp"
 #include "driver/job_frame.hpp"
 #include "driver/parallel/dispatcher.hpp"
@@ -56,10 +55,7 @@ RunOutcome count_here(const JobTable& jobs, const JobBytes& bytes, const std::st
   return {0, {}};
 }
 
-int misuse(OutputSink& errors, const std::string& what) {
-  errors.write_line(std::string(kProgram) + ": " + what);
-  return 2;
-}
+RunOutcome misuse(const std::string& what) { return {2, std::string(kProgram) + ": " + what}; }
 
 // Ends the process quietly by SIGPIPE, as a filter does when its reader has gone, once the
 // run's files are removed.
@@ -80,11 +76,12 @@ JobFault first_failed_job(const Join& join, const JobTable& jobs, const std::str
           parallel_said(directory)};
 }
 
-int run(const ParallelOptions& options, const StreamInput& input, OutputSink& output,
-        OutputSink& errors) {
+// The run, once the options are read: its outcome, whose line the caller writes.
+RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputSink& output,
+               OutputSink& errors) {
   int64_t slots = 1;
   std::string slots_error;
-  if (!count_slots(options, slots, slots_error)) return misuse(errors, slots_error);
+  if (!count_slots(options, slots, slots_error)) return misuse(slots_error);
   // The jobs read the input where it is, or a pipe's copy; those on hosts get copies of their
   // bytes, made in the directory as they are planned.
   RunDirectory directory;
@@ -97,8 +94,7 @@ int run(const ParallelOptions& options, const StreamInput& input, OutputSink& ou
   if (error == 0 && options.hosts()) error = make_run_directory(directory);
   if (error != 0) {
     remove_directory(directory.path());
-    errors.write_line(failure_line({RunFault::Kind::kNoRunFiles, error, directory.parent()}));
-    return 1;
+    return {1, failure_line({RunFault::Kind::kNoRunFiles, error, directory.parent()})};
   }
   JobTable jobs;
   FdSink progress(STDERR_FILENO);
@@ -142,8 +138,7 @@ int run(const ParallelOptions& options, const StreamInput& input, OutputSink& ou
   }
   remove_directory(directory.path());
   if (options.bar && dispatcher.sending()) progress.write("\n");  // the bar's line ends
-  if (!outcome.error.empty()) errors.write_line(outcome.error);
-  return outcome.exit_status;
+  return outcome;
 }
 
 }  // namespace
@@ -151,34 +146,28 @@ int run(const ParallelOptions& options, const StreamInput& input, OutputSink& ou
 int run_parallel_process(std::span<const std::string_view> arguments) {
   FdSink output(STDOUT_FILENO);
   FdSink errors(STDERR_FILENO);
-  try {
+  // The one place this program catches memory running out outside the plan's reading, which
+  // says where itself: "freecells-parallel: out of memory", status 1.
+  return run_and_report(kProgram, errors, [&]() -> RunOutcome {
     std::string error;
     const std::optional<ParallelOptions> options = read_options(arguments, error);
-    if (!options) return misuse(errors, error);
+    if (!options) return misuse(error);
     if (options->help) {
       output.write_line(kParallelUsage);
-      return 0;
+      return {0, {}};
     }
     if (options->version) {
       output.write_line(std::string(kProgram) + " " + deal_fingerprint_text());
-      return 0;
+      return {0, {}};
     }
     StreamInput input;
     if (!options->file.empty()) {
-      input.fd = open(options->file.c_str(), O_RDONLY | O_CLOEXEC);
-      if (input.fd < 0) {
-        const int open_error = errno;  // before anything else can set it
-        errors.write_line(
-            failure_line({RunFault::Kind::kInputNotOpened, open_error, options->file}));
-        return 1;
-      }
+      input.fd = open_for_reading(options->file, kProgram, error);
+      if (input.fd < 0) return {1, error};
       input.name = options->file;
     }
     return run(*options, input, output, errors);
-  } catch (const std::bad_alloc&) {
-    errors.write_line("freecells-parallel: out of memory");
-    return 1;
-  }
+  });
 }
 
 }  // namespace freecells
