@@ -75,6 +75,7 @@ rows=(
   "a job stopped|mixed|--spread -j 4 --timeout 2|FAULT_JOB=3 FAULT_DOES=stop|file|-|1|^freecells-parallel: job 3 \(case.*\) on this machine failed: it ran past its time-out of 2 s\$|20|prefix|1"
   "a job stopped, retried|mixed|--spread -j 4 --timeout 2 --retries 2|FAULT_JOB=3 FAULT_DOES=stop-once|file|-|0||20|whole|1"
   "standard output closed, counted here|small|||closed|-|1|^freecells-parallel: cannot write the result of case 1: Bad file descriptor\$|10|none|1"
+  "standard output closed, from a pipe|<small|||closed|-|1|^freecells-parallel: cannot write the result of case 1: Bad file descriptor\$|10|none|1"
   "standard output closed, through GNU parallel|mixed|--spread -j 4||closed|-|1|^freecells-parallel: cannot write the result of case 1: Bad file descriptor\$|10|none|1"
   "standard output full, counted here|small|||full|-|1|^freecells-parallel: cannot write the result of case 1: No space left on device\$|10|none|1"
   "standard output full, through GNU parallel|tiny|--spread -j 4||full|-|1|^freecells-parallel: cannot write the result of case 1: No space left on device\$|10|none|1"
@@ -98,20 +99,13 @@ rows=(
 failing_today=(
   "a job stopped"
   "a job stopped, retried"
-  "standard output closed, counted here"
-  "standard output closed, through GNU parallel"
-  "standard output full, counted here"
-  "standard output full, through GNU parallel"
   "TMPDIR relative"
   "TMPDIR missing"
   "TMPDIR missing, counted here"
   "TMPDIR missing, from a pipe"
   "TMPDIR unwritable"
+  "standard output closed, from a pipe"
   "--bar, counted here"
-  "SIGINT"
-  "SIGTERM"
-  "SIGHUP"
-  "SIGQUIT"
   "SIGINT, counted here"
 )
 
@@ -188,7 +182,8 @@ for row in "${rows[@]}"; do
   expected=$work/${input#<}.expected
   slowest=0 ok=1
   for ((try = 1; try <= tries; try++)); do
-    run_once "$input" "$arguments" "$environment" "$stdout" "$signal" "$deadline"
+    # (The shell's word on a run that a signal ended is not wanted.)
+    run_once "$input" "$arguments" "$environment" "$stdout" "$signal" "$deadline" 2>/dev/null
     ((elapsed > slowest)) && slowest=$elapsed
     what="$name (try $try)"
     err=$(cat "$work/err" 2>/dev/null)

@@ -1,6 +1,8 @@
 // The failure lines of freecells-parallel (failure_line.hpp).
 #include "driver/parallel/failure_line.hpp"
 
+#include <string.h>
+
 #include <cstring>
 
 #include "driver/parallel/join.hpp"
@@ -44,10 +46,15 @@ std::string failure_line(const RunFault& fault) {
       what = "cannot start GNU parallel (parallel): " + error + "; counting in this process";
       break;
     case RunFault::Kind::kAnswersNotWritten:
-      what = "cannot write the answers: " + error;
+      what = "cannot write the result of case " + std::to_string(fault.answered + 1) + ": " + error;
       break;
     case RunFault::Kind::kJobFailed:
       what = job_failed(fault.job);
+      break;
+    case RunFault::Kind::kStopped:
+      what = "stopped by SIG" + std::string(sigabbrev_np(fault.signal)) +
+             (fault.answered > 0 ? "; the answers end after case " + std::to_string(fault.answered)
+                                 : "; no answer was out");
       break;
   }
   return "freecells-parallel: " + what;

@@ -7,11 +7,15 @@
 // what the joblog says of its end (killed by a signal, an exit status), else what its frame
 // lacked, with parallel's last line on its standard error where it said one.
 //
+// A write of the answers that failed names the first case whose answer is not out, as freecells
+// names it; a stop signal names itself and the last case whose answer is out.
+//
 // Out of memory is not here: its line is written without new memory (run.cpp).
 //
 // Tested: tests/parallel_lines.sh (a killed job, a host gone, a part dealt by another release).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "driver/parallel/gnu_parallel.hpp"
@@ -33,13 +37,16 @@ struct RunFault {
   enum class Kind {
     kNoRunFiles,          // the run's directory could not be made in `place`: `error`
     kParallelNotStarted,  // parallel could not be started (`error`): counted in this process
-    kAnswersNotWritten,   // a write of the answers failed: `error`
+    kAnswersNotWritten,   // a write of the answers after the first `answered` cases: `error`
     kJobFailed,           // `job`
+    kStopped,             // stopped by `signal` once the first `answered` cases were out
   };
   Kind kind;
   int error = 0;  // an errno value
   std::string place = {};
   JobFault job = {};
+  int signal = 0;
+  int64_t answered = 0;  // the cases whose answers are out
 };
 
 std::string failure_line(const RunFault& fault);

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -39,19 +40,44 @@ struct StreamInput {
   std::string name = "stdin";
 };
 
+// The answers on their way out: passed on, and the cases whose lines are out counted (a line a
+// case), for the line with which a stop signal or a failed write ends the run.
+class AnsweredCases final : public OutputSink {
+ public:
+  explicit AnsweredCases(OutputSink& output) : output_(output) {}
+  int write(std::string_view bytes) override {
+    const int error = output_.write(bytes);
+    if (error == 0) {
+      cases_ += std::count(bytes.begin(), bytes.end(), '\n');
+      set_answers_out(cases_);
+    }
+    return error;
+  }
+  int64_t cases() const { return cases_; }
+
+ private:
+  OutputSink& output_;
+  int64_t cases_ = 0;
+};
+
+RunOutcome answers_not_written(int error, const AnsweredCases& answered) {
+  return {1, failure_line({.kind = RunFault::Kind::kAnswersNotWritten,
+                           .error = error,
+                           .answered = answered.cases()})};
+}
+
 // The jobs counted in this process from the input's bytes, a dealt case whole, into `block`.
 RunOutcome count_here(const JobTable& jobs, const JobBytes& bytes, const std::string& name,
-                      BlockSink& block) {
+                      BlockSink& block, const AnsweredCases& answered) {
   for (int64_t number = 1; number <= jobs.planned(); ++number) {
     const PlannedJob job = *jobs.find(number);
     if (job.parts > 0 && job.part > 0) continue;
     RangeSource input = job_range(bytes, job.offset, job.length);
     const RunOutcome outcome = run_cases(input, block, {kProgram, name, job.first_case});
+    if (block.error() != 0) return answers_not_written(block.error(), answered);
     if (outcome.exit_status != 0) return outcome;
   }
-  if (const int error = block.flush(); error != 0) {
-    return {1, failure_line({RunFault::Kind::kAnswersNotWritten, error})};
-  }
+  if (const int error = block.flush(); error != 0) return answers_not_written(error, answered);
   return {0, {}};
 }
 
@@ -77,8 +103,9 @@ JobFault first_failed_job(const Join& join, const JobTable& jobs, const std::str
 }
 
 // The run, once the options are read: its outcome, whose line the caller writes.
-RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputSink& output,
+RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputSink& out,
                OutputSink& errors) {
+  AnsweredCases output(out);
   int64_t slots = 1;
   std::string slots_error;
   if (!count_slots(options, slots, slots_error)) return misuse(slots_error);
@@ -121,7 +148,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     }
     if (!dispatcher.start_error().empty()) errors.write_line(dispatcher.start_error());
     BlockSink block(output);
-    const RunOutcome counted = count_here(jobs, bytes, input.name, block);
+    const RunOutcome counted = count_here(jobs, bytes, input.name, block, output);
     if (block.error() == EPIPE) reader_gone(directory);
     if (counted.exit_status != 0) outcome = counted;
   } else {
@@ -130,7 +157,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     dispatcher.parallel().wait();
     if (join.write_error() == EPIPE) reader_gone(directory);
     if (join.write_error() != 0) {
-      outcome = {1, failure_line({RunFault::Kind::kAnswersNotWritten, join.write_error()})};
+      outcome = answers_not_written(join.write_error(), output);
     } else if (join.stopped() || join.completed() < jobs.planned()) {
       const JobFault job = first_failed_job(join, jobs, joblog_path(options, directory), directory);
       outcome = {1, failure_line({RunFault::Kind::kJobFailed, 0, {}, job})};

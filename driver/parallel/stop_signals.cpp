@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include "driver/io.hpp"
+#include "driver/parallel/failure_line.hpp"
 #include "driver/parallel/run_directory.hpp"
 
 namespace freecells {
@@ -17,8 +19,9 @@ namespace {
 // What a stop signal stops and removes; written before the signal thread starts, or atomically.
 std::string stopped_directory;
 std::atomic<pid_t> stopped_group{0};
+std::atomic<int64_t> answers_out{0};
 
-const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The stop signals the run takes: those not ignored when it started, for a signal ignored then
 // (nohup, a background job of a script) stays ignored, as it would for any program.
@@ -47,6 +50,9 @@ void start_signal_thread() {
     int signal = 0;
     while (sigwait(&set, &signal) != 0) {
     }
+    FdSink(STDERR_FILENO)
+        .write_line(failure_line(
+            {.kind = RunFault::Kind::kStopped, .signal = signal, .answered = answers_out.load()}));
     die_by(signal);
   }).detach();
 }
@@ -62,6 +68,8 @@ int make_run_directory(RunDirectory& directory) {
   start_signal_thread();
   return 0;
 }
+
+void set_answers_out(int64_t cases) { answers_out = cases; }
 
 void set_stopped_group(pid_t group) { stopped_group = group; }
 

@@ -1,15 +1,19 @@
 // The signals that stop a run of freecells-parallel, for the whole process.
 //
-// Once the run has a directory (make_run_directory), SIGINT, SIGTERM and SIGHUP (those not ignored
-// when the run started: under nohup SIGHUP stays ignored) stop GNU parallel's process group,
-// remove the run's directory, and end the process by the signal it got; SIGPIPE shows as EPIPE,
-// after which the run cleans up and ends by SIGPIPE itself (die_by). Before, they end the process
-// as they would any filter. One thread waits for them; every other blocks them.
+// Once the run has a directory (make_run_directory), SIGINT, SIGTERM, SIGHUP and SIGQUIT (those
+// not ignored when the run started: under nohup SIGHUP stays ignored) write one line that names
+// the signal and the last case whose answer is out (set_answers_out), stop GNU parallel's
+// process group, remove the run's directory, and end the process by the signal it got; SIGPIPE
+// shows as EPIPE, after which the run cleans up and ends by SIGPIPE itself (die_by). Before, they
+// end the process as they would any filter. One thread waits for them; every other blocks them.
 //
-// Tested: tests/parallel_lines.sh (an interrupt and a hang-up under nohup, mid-run).
+// Tested: tests/parallel_faults.sh (each signal, mid-run), tests/parallel_lines.sh (a hang-up
+// under nohup).
 #pragma once
 
 #include <sys/types.h>
+
+#include <cstdint>
 
 namespace freecells {
 
@@ -19,6 +23,9 @@ class RunDirectory;
 // signal removes it and stops the group below. From the main thread before any other starts, so
 // that every thread blocks the stop signals from then on.
 int make_run_directory(RunDirectory& directory);
+
+// The cases whose answers are out, for a stop signal's line.
+void set_answers_out(int64_t cases);
 
 // The process group that a stop signal stops (GNU parallel's), or 0 for none.
 void set_stopped_group(pid_t group);
