@@ -212,6 +212,7 @@ TEST(Parts, ReferencePricesAreTheFastestCopies) {
   EXPECT_EQ(reference.word, word_loops::copies().front().price);
   EXPECT_EQ(reference.merge_per_8, sorted_merge::copies().front().price);
   EXPECT_EQ(reference.rank_per_8, rank_sums::copies().front().price);
+  EXPECT_EQ(reference.window_per_8, rank_sums::copies().front().entry.window_price);
   EXPECT_EQ(reference.lap_pairs_per_8, lap_pairs::copies().front().price);
 #else
   GTEST_SKIP() << "the vector copies are for x86-64";

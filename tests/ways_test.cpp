@@ -118,11 +118,14 @@ TEST(Ways, PicksOnShapesThatDecide) {
 }
 
 // The ways a few named shapes are counted by, with K random pieces (so about K marked lines
-// of each kind), at the reference prices (the fastest copies, VP2INTERSECT) and at an AVX2
-// processor's; docs/how-it-counts.md shows the same table.
+// of each kind), at the reference prices (the fastest copies, VP2INTERSECT), at the prices of a
+// processor with AVX2 merges beside AVX-512 (`avx2`) and at those of one with AVX2 alone (the
+// tables' AVX2 rows); docs/how-it-counts.md shows the same table. The AVX2-only rows are the
+// ways freecells_ways times fastest there, built as AVX2-only: the shapes of issue 45.
 TEST(Ways, NamedShapesCountByTheirWays) {
   const Prices& vp2intersect = Prices::reference();
   const Prices avx2{1, 4, 4, 6, 40};
+  const Prices avx2_only{4, 4, 6, 6, 4};
   constexpr int64_t kMax = 2147483647;
   const struct {
     const char* shape;
@@ -142,6 +145,15 @@ TEST(Ways, NamedShapesCountByTheirWays) {
       {"3 rows taller than wide, 10^6, K = 10^4", 1000000, 1000003, 10000, avx2,
        "by windows / by windows"},
       {"a small square, 1000, K = 300", 1000, 1000, 300, vp2intersect, "row sweep"},
+      {"the largest square, K = 3*10^4", kMax, kMax, 30000, avx2_only, "by merges / by merges"},
+      {"2351082 x 1221698260, K = 3*10^4", 2351082, 1221698260, 30000, avx2_only,
+       "through windows / by windows"},
+      {"3 times taller than wide, 10^6, K = 3*10^4", 1000000, 3000000, 30000, avx2_only,
+       "through windows / by windows"},
+      {"10^6 x 10^9, K = 3*10^4", 1000000, 1000000000, 30000, avx2_only,
+       "through windows / by windows"},
+      {"10^6 x 2147483647, K = 3*10^4", 1000000, kMax, 30000, avx2_only,
+       "through ranks / by windows"},
   };
   for (const auto& row : rows) {
     const int64_t lines = std::min(row.pieces, std::min(row.width, row.height));
@@ -152,7 +164,9 @@ TEST(Ways, NamedShapesCountByTheirWays) {
             ? std::string("row sweep")
             : std::string(way_row(costs.ways.columns).name) + " / " + way_row(costs.ways.rows).name;
     EXPECT_EQ(method, row.method) << row.shape
-                                  << (&row.prices == &vp2intersect ? " (VP2INTERSECT)" : " (AVX2)");
+                                  << (&row.prices == &vp2intersect ? " (VP2INTERSECT)"
+                                      : &row.prices == &avx2       ? " (AVX2 merges)"
+                                                                   : " (AVX2 only)");
   }
 }
 

@@ -50,26 +50,26 @@ int64_t plan_sparse(const BoardSizes& sizes, SparseWays& ways) {
 
 namespace {
 
-// Each module's table of copies holds its copies' prices. A pass of window counts makes one
-// more operation a member than a pass of ranks: priced half as much again (freecells_micro's
-// BM_SumOfWindowCounts against BM_SumOfRanks).
+// Each module's table of copies holds its copies' prices; the rank sums' rows hold two, for
+// the ranks and for the window counts.
 constexpr Prices prices_of(int64_t word, int64_t merge_per_8, int64_t rank_per_8,
-                           int64_t lap_pairs_per_8) {
-  return {word, merge_per_8, rank_per_8, rank_per_8 * 3 / 2, lap_pairs_per_8};
+                           int64_t window_per_8, int64_t lap_pairs_per_8) {
+  return {word, merge_per_8, rank_per_8, window_per_8, lap_pairs_per_8};
 }
 
 }  // namespace
 
 const Prices& Prices::of_this_processor() {
-  static const Prices prices = prices_of(word_loops::fastest().price, sorted_merge::fastest().price,
-                                         rank_sums::fastest().price, lap_pairs::fastest().price);
+  static const Prices prices = prices_of(
+      word_loops::fastest().price, sorted_merge::fastest().price, rank_sums::fastest().price,
+      rank_sums::fastest().entry.window_price, lap_pairs::fastest().price);
   return prices;
 }
 
 // The x86-64 tables' fastest rows, written out so that a build without the vector rows (another
 // architecture) plans alike (tests/parts_test.cpp checks them against the tables).
 const Prices& Prices::reference() {
-  static constexpr Prices prices = prices_of(1, 2, 4, 2);
+  static constexpr Prices prices = prices_of(1, 2, 4, 6, 2);
   return prices;
 }
 

@@ -3,13 +3,15 @@
 // antidiagonal residues) and an ascending list as (A, its first members repeated past W - 1),
 // the pairs (x, a) with a = x + 2j for some j < laps, that is lap j's cells on A.
 //
-// Two copies give the same counts (their table, with prices, in lap_pairs.cpp); the fastest the
-// processor has is chosen at run time:
+// Three copies give the same counts (their table, with prices, in lap_pairs.cpp); the fastest
+// the processor has is chosen at run time:
 // - shifted_intersections (AVX-512 VP2INTERSECT): a block of 16 xs against a block of 16 as,
 //   once for each shift 2j, in one pass over both lists (lap_pairs_vp2intersect.cpp);
+// - turned_compares (AVX2): a block of 8 xs against a block of 16 as in 16 compares that tell
+//   every shift at once, in one pass over both lists (lap_pairs_avx2.cpp);
 // - portable: for each x, the members of as in [x, x + 2 (laps - 1)].
-// Elsewhere each shift would be a merge of its own; the merge against the union of the shifted
-// copies of A (the way by merged laps) is cheaper there, and the cost model picks it.
+// The way by merged laps (one merge against the union of the shifted copies of A) competes
+// with these in the cost model, by the price of the copy the processor runs.
 //
 // Tested: tests/lap_pairs_test.cpp and fuzz/merge_fuzz.cpp against the pairs counted one by
 // one, for every copy the processor has.
@@ -55,6 +57,8 @@ int64_t count(const CopyRow<Entry>& copy, ShiftedList xs, std::span<const uint32
 #if FREECELLS_VECTOR_COPIES
 // Compiled for the merges' VP2INTERSECT list (merge_copies.hpp).
 int64_t lap_pairs_by_shifted_intersections(ShiftedList xs, std::span<const uint32_t> as, int laps);
+// Compiled for the merges' AVX2 list.
+int64_t lap_pairs_by_turned_compares(ShiftedList xs, std::span<const uint32_t> as, int laps);
 #endif
 
 }  // namespace lap_pairs

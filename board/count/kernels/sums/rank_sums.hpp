@@ -4,10 +4,11 @@
 // column to a few such sums, each over bounds that move monotonically, so one forward pass
 // over both lists answers all of them. Internal to board/count.
 //
-// Three copies give the same sums: two AVX-512 ones (one member against a block of 16 bounds a
-// step, the members taken 8 or 4 between two tests of a block's end) and a portable one (one
-// member or bound a step); the fastest the processor has is chosen at run time (the table in
-// rank_sums.cpp, the instruction sets in rank_sums_copies.hpp).
+// Four copies give the same sums: two AVX-512 ones (one member against a block of 16 bounds a
+// step, the members taken 8 or 4 between two tests of a block's end), an AVX2 one (the same
+// blocks in two vectors of 8, the members taken 4) and a portable one (one member or bound a
+// step); the fastest the processor has is chosen at run time (the table in rank_sums.cpp, the
+// instruction sets in rank_sums_copies.hpp).
 //
 // Tested: tests/rank_sums_test.cpp runs every copy the processor has against a count bound
 // by bound; the column counts through tests/board_shapes_test.cpp.
@@ -51,12 +52,16 @@ struct Start {
   std::size_t low, high;
 };
 
-// A copy's passes, from their start, with every bound top - h exact in 32 bits.
+// A copy's passes, from their start, with every bound top - h exact in 32 bits, and the price
+// of its window counts (its row's price is that of its ranks): a pass of window counts makes
+// one more operation a member than a pass of ranks, which costs more or less beside the
+// compares by copy.
 struct Entry {
   int64_t (*sum)(std::span<const uint32_t> sorted, Start start, const uint32_t* first,
                  const uint32_t* last, uint32_t top);
   int64_t (*window_sum)(std::span<const uint32_t> sorted, Start start, const uint32_t* first,
                         const uint32_t* last, uint32_t top, uint32_t width);
+  int64_t window_price;
 };
 
 std::span<const CopyRow<Entry>> copies();  // fastest first
