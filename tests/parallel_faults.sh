@@ -99,14 +99,7 @@ rows=(
 failing_today=(
   "a job stopped"
   "a job stopped, retried"
-  "TMPDIR relative"
-  "TMPDIR missing"
-  "TMPDIR missing, counted here"
-  "TMPDIR missing, from a pipe"
-  "TMPDIR unwritable"
-  "standard output closed, from a pipe"
   "--bar, counted here"
-  "SIGINT, counted here"
 )
 
 failed=0 passed=0

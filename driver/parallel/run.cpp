@@ -5,6 +5,7 @@
 // directory and the signals that stop it (run_directory.hpp, stop_signals.hpp).
 #include "driver/parallel/run.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -109,19 +110,19 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
   int64_t slots = 1;
   std::string slots_error;
   if (!count_slots(options, slots, slots_error)) return misuse(slots_error);
-  // The jobs read the input where it is, or a pipe's copy; those on hosts get copies of their
-  // bytes, made in the directory as they are planned.
+  // The run's directory first, whatever the stream: a run that cannot make its files ends
+  // here, the same for every stream, before anything is read. The jobs read the input where it
+  // is, or a pipe's copy; those on hosts get copies of their bytes, made in the directory as
+  // they are planned.
   RunDirectory directory;
   JobBytes bytes;
-  int error = 0;
-  if (!read_in_place(input.fd, bytes)) {
-    error = make_run_directory(directory);
-    if (error == 0) error = make_pipe_copy(directory.path(), bytes);
+  int error = make_run_directory(directory);
+  if (error == 0 && !read_in_place(input.fd, bytes)) {
+    error = make_pipe_copy(directory.path(), bytes);
   }
-  if (error == 0 && options.hosts()) error = make_run_directory(directory);
   if (error != 0) {
     remove_directory(directory.path());
-    return {1, failure_line({RunFault::Kind::kNoRunFiles, error, directory.parent()})};
+    return {1, failure_line({RunFault::Kind::kNoRunFiles, error, directory.where()})};
   }
   JobTable jobs;
   FdSink progress(STDERR_FILENO);
@@ -170,7 +171,23 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
 
 }  // namespace
 
+namespace {
+
+// A standard descriptor that the caller closed is held by /dev/null, opened the other way, so
+// that no file of the run takes its number and a write (or read) there fails with EBADF, as
+// freecells' does ("cannot write the result of case 1: Bad file descriptor" for `>&-`).
+void hold_closed_standard_descriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);  // the lowest free: `fd`
+    }
+  }
+}
+
+}  // namespace
+
 int run_parallel_process(std::span<const std::string_view> arguments) {
+  hold_closed_standard_descriptors();
   FdSink output(STDOUT_FILENO);
   FdSink errors(STDERR_FILENO);
   // The one place this program catches memory running out outside the plan's reading, which

@@ -12,7 +12,17 @@ namespace freecells {
 
 RunDirectory::RunDirectory() {
   const char* base = std::getenv("TMPDIR");
-  parent_ = base != nullptr && *base != '\0' ? base : "/tmp";
+  from_tmpdir_ = base != nullptr && *base != '\0';
+  parent_ = from_tmpdir_ ? base : "/tmp";
+  // GNU parallel runs in the directory: its names in it must hold from anywhere.
+  char here[4096];
+  if (parent_[0] != '/' && getcwd(here, sizeof here) != nullptr) {
+    parent_ = std::string(here) + "/" + parent_;
+  }
+}
+
+std::string RunDirectory::where() const {
+  return from_tmpdir_ ? "TMPDIR (" + parent_ + ")" : parent_;
 }
 
 int RunDirectory::make() {

@@ -1,11 +1,12 @@
 // The run's directory: where freecells-parallel keeps its files while it runs (a pipe's copy,
 // the jobs' copies for hosts, GNU parallel's log and standard error, the link to the input).
 //
-// It lies under $TMPDIR (or /tmp), mode 700, and holds nothing but plain files. It is made when
-// the run first needs it (a small stream counted in the process needs none), and removed at the
-// end, on a stop signal too (stop_signals.hpp).
+// It lies under $TMPDIR (or /tmp), mode 700, and holds nothing but plain files. It is made at the
+// run's start, whatever the stream, and removed at the end, on a stop signal too
+// (stop_signals.hpp). A relative $TMPDIR is taken from the working directory at the start.
 //
-// Tested: tests/parallel_lines.sh (every run leaves $TMPDIR empty, its faults and stops too).
+// Tested: tests/parallel_faults.sh (TMPDIR relative, missing, unwritable; every row leaves
+// $TMPDIR empty), tests/parallel_lines.sh.
 #pragma once
 
 #include <string>
@@ -20,10 +21,13 @@ class RunDirectory {
   bool made() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
   const std::string& parent() const { return parent_; }
+  // Where it is made, for a line that says it could not be: "TMPDIR (PATH)" or "/tmp".
+  std::string where() const;
   const std::string& name() const { return name_; }
 
  private:
   std::string parent_, path_, name_;
+  bool from_tmpdir_ = false;
 };
 
 // Removes a run's directory and the plain files in it; nothing for an empty path.
