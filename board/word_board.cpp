@@ -26,14 +26,10 @@ WordBoard::Reach WordBoard::reach_for_width(int64_t width) {
   return reach;
 }
 
-void WordBoard::reset(int32_t width, int32_t height) {
+const WordBoard::Reach* WordBoard::first_reach(int32_t width) {
   auto& reach = reach_by_width_[static_cast<std::size_t>(width)];
-  if (!reach) reach = std::make_unique<Reach>(reach_for_width(width));
-  reach_ = reach.get();
-  width_ = static_cast<uint64_t>(width);
-  const int64_t cells = int64_t{width} * height;
-  on_board_ = cells == 64 ? ~uint64_t{0} : (uint64_t{1} << cells) - 1;
-  marked_ = 0;
+  reach = std::make_unique<Reach>(reach_for_width(width));
+  return reach.get();
 }
 
 }  // namespace freecells

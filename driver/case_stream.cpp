@@ -61,7 +61,8 @@ CaseStream::CaseStream(InputSource& input, const StreamNames& names)
   failure_.error.reserve(out_of_memory_room());
 }
 
-bool CaseStream::fail(const Expected& expected, ReadStatus status) {
+bool CaseStream::fail(const char* what, int64_t piece, int64_t pieces, ReadStatus status) {
+  const Expected expected{what, piece, pieces};
   const std::string item = expected.piece == 0 ? std::string("header ") + expected.what
                                                : std::string(expected.what) + " of position " +
                                                      std::to_string(expected.piece) + " of " +

@@ -54,7 +54,7 @@ class CaseStream {
     ++case_number_;
     const ReadStatus status = reader_.next(header.w);
     if (status != ReadStatus::ok) {
-      fail({"W"}, status);
+      fail("W", 0, 0, status);
       return status == ReadStatus::end_of_input ? HeaderRead::end_of_input : HeaderRead::failed;
     }
     return read({"H"}, header.h) && read({"K"}, header.k) ? HeaderRead::ok : HeaderRead::failed;
@@ -142,10 +142,12 @@ class CaseStream {
 
   bool read(const Expected& expected, int32_t& value) {
     const ReadStatus status = reader_.next(value);
-    return status == ReadStatus::ok || fail(expected, status);
+    return status == ReadStatus::ok || fail(expected.what, expected.piece, expected.pieces, status);
   }
 
-  [[gnu::cold, gnu::noinline]] bool fail(const Expected& expected, ReadStatus status);
+  // Takes the names one by one, in registers, so that the common way builds nothing.
+  [[gnu::cold, gnu::noinline]] bool fail(const char* what, int64_t piece, int64_t pieces,
+                                         ReadStatus status);
 
   // Room for the out-of-memory message: its words, three numbers of up to 20 digits, and the
   // program's and the source's names.

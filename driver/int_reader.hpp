@@ -112,17 +112,24 @@ class IntReader {
       value = static_cast<int32_t>(magnitude);
       return after;
     }
-    return parse_signed_in_buffer(p, value);
+    const Parsed signed_number = parse_signed_in_buffer(p);
+    if (signed_number.after != nullptr) value = signed_number.value;
+    return signed_number.after;
   }
 
-  // The same for a number that starts at p with a sign; nullptr for anything else.
-  [[gnu::noinline]] const char* parse_signed_in_buffer(const char* p, int32_t& value) const {
+  // The same for a number that starts at p with a sign; after is nullptr for anything else.
+  // Returned in registers, so that the caller's value never has its address taken and stays
+  // in a register on the common way.
+  struct Parsed {
+    const char* after;
+    int32_t value;
+  };
+  [[gnu::noinline]] Parsed parse_signed_in_buffer(const char* p) const {
     const bool negative = *p == '-';
-    if (!negative && *p != '+') return nullptr;
+    if (!negative && *p != '+') return {nullptr, 0};
     uint64_t magnitude;
     p = parse_digits(p + 1, magnitude_limit(negative), magnitude);
-    if (p != nullptr) value = with_sign(magnitude, negative);
-    return p;
+    return {p, p != nullptr ? with_sign(magnitude, negative) : 0};
   }
 
   // The largest magnitude of a 32-bit number of each sign, and the number itself.

@@ -35,9 +35,15 @@ class OutputSink {
   virtual int write_line(std::string_view text);
 
   // Writes `value` in decimal and a line feed, in one write. Returns 0 or an errno value.
+  // One digit, the usual result of a small crowded board, is written without to_chars' call.
   int write_number_line(int64_t value) {
     char line[24];
-    char* end = std::to_chars(line, line + sizeof line - 1, value).ptr;
+    char* end = line + 1;
+    if (static_cast<uint64_t>(value) < 10) {
+      line[0] = static_cast<char>('0' + value);
+    } else {
+      end = std::to_chars(line, line + sizeof line - 1, value).ptr;
+    }
     *end++ = '\n';
     return write({line, static_cast<std::size_t>(end - line)});
   }
