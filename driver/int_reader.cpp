@@ -7,7 +7,10 @@
 namespace freecells {
 
 IntReader::IntReader(InputSource& source)
-    : source_(source), buffer_(new char[kBlock + 1]), pos_(buffer_.get()), end_(buffer_.get()) {
+    : source_(source),
+      buffer_(new char[kBlock + 1 + kPadding]()),
+      pos_(buffer_.get()),
+      end_(buffer_.get()) {
   buffer_[0] = kSentinel;
 }
 

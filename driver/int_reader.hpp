@@ -52,6 +52,11 @@ class IntReader {
   int64_t next_pairs(int64_t count, Pair&& pair) {
     const char* p = pos_;
     int64_t done = 0;
+    // Pairs of one digit each, as every position on a board up to 9 on a side, go first, five
+    // bytes and one branch a pair, until the first pair of another form.
+    for (; done < count && is_short_pair(p); ++done, p += 4) {
+      pair(static_cast<int32_t>(digit_value(p[1])), static_cast<int32_t>(digit_value(p[3])));
+    }
     for (; done < count; ++done) {
       int32_t first, second;
       const char* q = parse_in_buffer(p, first);
@@ -99,6 +104,15 @@ class IntReader {
   }();
   static bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
   static unsigned digit_value(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+
+  // Whether p starts "S D S D S", S a whitespace byte and D a digit: two one-digit numbers,
+  // each with one byte of whitespace before it and the second ended by whitespace, so that both
+  // lie wholly inside the buffered data (the sentinel is not whitespace). Reads five bytes,
+  // which the buffer's padding keeps inside it, and tests them all with one branch.
+  bool is_short_pair(const char* p) const {
+    return is_space(p[0]) & (digit_value(p[1]) < 10) & is_space(p[2]) & (digit_value(p[3]) < 10) &
+           is_space(p[4]);
+  }
 
   // Parses the number at p into `value` and returns the byte after it, or nullptr when the
   // careful way must decide: the number is missing, out of range, or may go on past the
@@ -166,6 +180,8 @@ class IntReader {
   }
 
   static constexpr std::size_t kBlock = 64 * 1024;
+  // Bytes after the sentinel, so that is_short_pair may read four bytes past any position.
+  static constexpr std::size_t kPadding = 4;
   static constexpr char kSentinel = 'e';
   InputSource& source_;
   std::unique_ptr<char[]> buffer_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace freecells {
@@ -40,6 +41,21 @@ TEST(IntReader, ReadsLikeScanfPercentD) {
       {"7 -", {7}, not_a_number, 3},
       {"1 2 3 4 -5 6 +7 8 9", {1, 2, 3, 4, -5, 6, 7, 8, 9}, end_of_input, 19},
       {"1 2 3 2147483648 5 6", {1, 2, 3}, out_of_range, 6},
+      // Around the pairs of one digit that the pairs' read takes five bytes at a time (after a
+      // first number, as positions come after a header).
+      {"5 1 2 3 4\n9 0\t0 9\r", {5, 1, 2, 3, 4, 9, 0, 0, 9}, end_of_input, 18},
+      {"5 1 2 3 4", {5, 1, 2, 3, 4}, end_of_input, 9},
+      {"5 1 2 34 5 6 7 ", {5, 1, 2, 34, 5, 6, 7}, end_of_input, 15},
+      {"5 1 23 ", {5, 1, 23}, end_of_input, 7},
+      {"5 12 3 ", {5, 12, 3}, end_of_input, 7},
+      {"5 1 2 -3 4 ", {5, 1, 2, -3, 4}, end_of_input, 11},
+      {"5 1 : ", {5, 1}, not_a_number, 4, ':'},
+      {"5 : 1 ", {5}, not_a_number, 2, ':'},
+      {"5 1 / ", {5, 1}, not_a_number, 4, '/'},
+      {"5 / 1 ", {5}, not_a_number, 2, '/'},
+      {"5 1x3 ", {5, 1}, not_a_number, 3, 'x'},
+      {"5x1 2 ", {5}, not_a_number, 1, 'x'},
+      {"5 1 2x", {5, 1, 2}, not_a_number, 5, 'x'},
   };
   // Read one number at a time, or in runs of pairs with single numbers wherever a run stops
   // (as the case loop reads positions): both must see the same numbers and the same error.
@@ -66,6 +82,50 @@ TEST(IntReader, ReadsLikeScanfPercentD) {
           EXPECT_EQ(reader.error_byte(), row.error_byte);
         }
       }
+    }
+  }
+}
+
+// Streams of a tiny alphabet (one- and two-digit numbers, signs, every whitespace byte, a stray
+// letter), read in pairs as the case loop reads positions and one number at a time, in reads of
+// 1 to 6 bytes and whole: the same numbers, status and error offset. The longest streams pass
+// a 64 KiB block's end, where the pairs' read looks past the last byte read.
+TEST(IntReader, PairsReadAsNumbersOneByOne) {
+  const std::vector<std::string> pieces = {"1",  "7",  "0", "9", " ", "\n", "\t", "\r",  "\v",
+                                           "\f", "42", "-", "+", "x", ":",  "/",  " 3 5"};
+  uint64_t state = 12345;
+  const auto next_random = [&state](uint64_t n) {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return (state >> 33) % n;
+  };
+  const auto read_all = [](const std::string& input, std::size_t chunk, bool in_pairs) {
+    MemorySource source(input, chunk);
+    IntReader reader(source);
+    std::vector<int32_t> values;
+    const auto keep_pair = [&](int32_t a, int32_t b) { values.insert(values.end(), {a, b}); };
+    int32_t value = 0;
+    ReadStatus status;
+    do {
+      if (in_pairs) reader.next_pairs(1 << 20, keep_pair);
+      status = reader.next(value);
+      if (status == ReadStatus::ok) values.push_back(value);
+    } while (status == ReadStatus::ok);
+    return std::tuple(values, status, reader.error_offset());
+  };
+  for (int stream = 0; stream < 3000; ++stream) {
+    std::string input;
+    const uint64_t length = stream < 2990 ? 1 + next_random(40) : 30000 + next_random(20000);
+    for (uint64_t i = 0; i < length; ++i) {
+      // Mostly well-formed pairs, so that runs of them are long; a stray byte now and then.
+      input +=
+          next_random(4) != 0 ? " " + pieces[next_random(4)] : pieces[next_random(pieces.size())];
+    }
+    const auto expected = read_all(input, SIZE_MAX, false);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4},
+                                    std::size_t{5}, std::size_t{6}, SIZE_MAX}) {
+      if (length > 40 && chunk < 5) continue;  // the long streams: a few chunk sizes suffice
+      ASSERT_EQ(read_all(input, chunk, true), expected)
+          << "input \"" << input.substr(0, 200) << "\", chunk " << chunk;
     }
   }
 }
