@@ -1,13 +1,15 @@
 // freecells-parallel and its job program: the plan deals a stream into runs of its own bytes
 // that count, job by job, to freecells' lines; a dear case into parts that add up; the join
 // writes only what complete, right frames hold, in order, and stops at the first that is not;
-// the job program frames its answers; the whole command, on streams too small for GNU
-// parallel, and through it where it is installed, writes freecells' output byte for byte.
+// the job program frames its answers; the hosts' logins are read as GNU parallel reads them;
+// the whole command, on streams too small for GNU parallel, and through it where it is
+// installed, writes freecells' output byte for byte.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "driver/case_loop.hpp"
 #include "driver/job.hpp"
 #include "driver/job_frame.hpp"
+#include "driver/parallel/host_connections.hpp"
 #include "driver/parallel/join.hpp"
 #include "driver/parallel/options.hpp"
 #include "driver/parallel/plan.hpp"
@@ -362,6 +365,65 @@ TEST(ParallelOptions, ReadsEachFormAndRefusesMisuse) {
         (options->retries ? "/" + std::to_string(*options->retries) : "/-") + "/" +
         std::to_string(options->bar) + "/" + std::to_string(options->spread);
     EXPECT_EQ(summary, row.summary);
+  }
+}
+
+// --- The hosts.
+
+// Each form of sshlogin GNU parallel takes, read as it reads it; the run's own options go
+// before the destination, so that a login's own ssh command keeps its options.
+TEST(ParallelHosts, ReadsEachFormOfLogin) {
+  setenv("PARALLEL_SSH", "ssh -q", 1);
+  const struct {
+    std::string_view login;
+    std::string slots, given, ssh, destination;
+  } rows[] = {
+      {"node1", "", "node1", "ssh -q", "node1"},
+      {"8/me@node1", "8/", "me@node1", "ssh -q", "me@node1"},
+      {"me@node1:2222", "", "me@node1:2222", "ssh -q", "me@node1:2222"},
+      {"@big/16/node2", "@big/16/", "node2", "ssh -q", "node2"},
+      {"2/ssh -F /etc/a b/config node3", "2/", "ssh -F /etc/a b/config node3",
+       "ssh -F /etc/a b/config", "node3"},
+      {"/usr/bin/ssh -p 2222 me@node4", "", "/usr/bin/ssh -p 2222 me@node4", "/usr/bin/ssh -p 2222",
+       "me@node4"},
+      {"4/:", "4/", ":", "ssh -q", ":"},
+      {"12node", "", "12node", "ssh -q", "12node"},
+  };
+  for (const auto& row : rows) {
+    const HostLogin login = read_login(row.login);
+    EXPECT_EQ(login.slots + "|" + login.given + "|" + login.ssh + "|" + login.destination,
+              row.slots + "|" + row.given + "|" + row.ssh + "|" + row.destination)
+        << row.login;
+  }
+  unsetenv("PARALLEL_SSH");
+  EXPECT_EQ(read_login("node1").ssh, "ssh");
+  EXPECT_TRUE(read_login("3/:").here());
+  EXPECT_FALSE(read_login("node1").here());
+
+  const HostConnections hosts({read_login("2/ssh -F cfg node3"), read_login("4/:")},
+                              "/tmp/run dir%", "freecells-parallel.AbC123", 5);
+  EXPECT_EQ(hosts.parallel_login(0),
+            "2/ssh -F cfg -o ServerAliveInterval=1 -o ServerAliveCountMax=5 -o ConnectTimeout=5 "
+            "-o 'ControlPath=/tmp/run dir%%/h0' -o ControlMaster=no node3");
+  EXPECT_EQ(hosts.parallel_login(1), "4/:");
+  // The joblog names a host by its login without its slots.
+  EXPECT_EQ(hosts.find(hosts.parallel_login(0).substr(2)), 0u);
+  EXPECT_EQ(hosts.find("ssh -F cfg node3"), 0u);
+  EXPECT_EQ(hosts.find("node9"), HostConnections::npos);
+}
+
+// Quoted text is one word of the shell, whatever it holds.
+TEST(ParallelHosts, QuotesForTheShell) {
+  for (const std::string text :
+       {"", "a b", "it's", "'", "$(touch x)`y`", "a\"b\\c", "%C ${HOME}"}) {
+    const std::string command = "printf %s " + shell_quoted(text);
+    FILE* shell = popen(command.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string out;
+    char buffer[256];
+    while (const std::size_t n = fread(buffer, 1, sizeof buffer, shell)) out.append(buffer, n);
+    EXPECT_EQ(pclose(shell), 0) << text;
+    EXPECT_EQ(out, text);
   }
 }
 

@@ -14,9 +14,21 @@
 
 namespace freecells {
 
+namespace {
+
+// How long the first job waits for the hosts' connections: a login's time on a slow network.
+constexpr double kHostsAwaited = 2.0;
+
+}  // namespace
+
 Dispatcher::Dispatcher(const ParallelOptions& options, RunDirectory& directory, JobTable& jobs,
-                       int64_t slots, const JobBytes& bytes, Join& join)
-    : options_(options), directory_(directory), jobs_(jobs), bytes_(bytes), join_(join) {
+                       int64_t slots, const JobBytes& bytes, Join& join, HostConnections* hosts)
+    : options_(options),
+      directory_(directory),
+      jobs_(jobs),
+      bytes_(bytes),
+      join_(join),
+      hosts_(hosts) {
   // Parallel's start, with a margin, against the work the other slots take off this one.
   const bool gains = options.hosts() || slots > 1;
   alone_below_ = options.spread ? 0
@@ -33,6 +45,7 @@ bool Dispatcher::take(const PlannedJob& job) {
     if (waiting_cost_ >= start_at_ && !parallel_.running() && !start_failed_) start();
     if (waiting_cost_ < alone_below_ || !parallel_.running()) return true;
     sending_ = true;
+    if (hosts_ != nullptr) hosts_->wait_up(kHostsAwaited);
     for (int64_t number = 1; number < job.number; ++number) {
       if (!send(*jobs_.find(number))) return false;
     }
@@ -46,7 +59,10 @@ void Dispatcher::start() {
   if (error == 0 && !bytes_.from_pipe() && !options_.hosts()) {
     error = link_input(bytes_.source, directory_.path());
   }
-  if (error == 0) error = parallel_.start(parallel_arguments(options_, directory_), directory_);
+  if (error == 0 && hosts_ != nullptr) hosts_->start();
+  if (error == 0) {
+    error = parallel_.start(parallel_arguments(options_, directory_, hosts_), directory_);
+  }
   if (error == 0) {
     reader_ = std::thread([this] { read_answers(); });
     return;

@@ -5,7 +5,9 @@
 // Parallel pays where the work spread over the slots saves more than its start, with a margin
 // (never for one local slot): until the jobs waiting reach that, they wait, and a stream that
 // ends first is counted in this process (sending() stays false). Parallel is started at a
-// quarter of it, so that its start overlaps the reading; --spread sends every stream.
+// quarter of it, so that its start overlaps the reading; --spread sends every stream. With
+// hosts, the run's connection to each starts with parallel, and the first job waits a moment
+// for them, so that the jobs share them from the first.
 //
 // Tested: tests/parallel_lines.sh (over cores and hosts, and every fault) and
 // tests/parallel_test.cpp, through freecells-parallel.
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "driver/parallel/gnu_parallel.hpp"
+#include "driver/parallel/host_connections.hpp"
 #include "driver/parallel/job_bytes.hpp"
 #include "driver/parallel/job_table.hpp"
 #include "driver/parallel/join.hpp"
@@ -28,8 +31,9 @@ namespace freecells {
 
 class Dispatcher final : public JobTaker {
  public:
+  // `hosts`: the run's connections to its hosts, started with parallel; null without hosts.
   Dispatcher(const ParallelOptions& options, RunDirectory& directory, JobTable& jobs, int64_t slots,
-             const JobBytes& bytes, Join& join);
+             const JobBytes& bytes, Join& join, HostConnections* hosts);
 
   // Adds the job to the table, and sends it (and those waiting) once parallel is worth it.
   // False once the join has stopped, or parallel has ended.
@@ -55,6 +59,7 @@ class Dispatcher final : public JobTaker {
   JobTable& jobs_;
   const JobBytes& bytes_;
   Join& join_;
+  HostConnections* hosts_;
   ParallelProcess parallel_;
   std::thread reader_;
   int64_t alone_below_, start_at_;

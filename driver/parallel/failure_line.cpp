@@ -25,12 +25,33 @@ std::string why_job_failed(const JobFault& fault) {
   return why;
 }
 
-std::string job_failed(const JobFault& fault) {
+// Where a host's files may remain.
+std::string kept(const GoneHost& host) {
+  return "its files may remain in " + host.directory + " there";
+}
+
+// The hosts gone, but `named`, each as "; NAME: WHY, its files may remain in DIR there".
+std::string others_gone(const std::vector<GoneHost>& gone, const std::string& named) {
+  std::string others;
+  for (const GoneHost& host : gone) {
+    if (host.name != named) others += "; " + host.name + ": " + host.why + ", " + kept(host);
+  }
+  return others;
+}
+
+std::string job_failed(const JobFault& fault, const std::vector<GoneHost>& gone) {
   const std::string host = !fault.end.found        ? ""
                            : fault.end.host == ":" ? " on this machine"
                                                    : " on " + fault.end.host;
+  std::string why = why_job_failed(fault);
+  for (const GoneHost& there : gone) {
+    // Its host went away under it: that is why, whatever its ssh's end looked like.
+    if (fault.end.found && there.name == fault.end.host) {
+      why = (fault.job_said ? why : there.why) + "; " + kept(there);
+    }
+  }
   return "job " + std::to_string(fault.job.number) + " (" + describe_job(fault.job) + ")" + host +
-         " failed: " + why_job_failed(fault);
+         " failed: " + why + others_gone(gone, fault.end.found ? fault.end.host : "");
 }
 
 }  // namespace
@@ -49,7 +70,10 @@ std::string failure_line(const RunFault& fault) {
       what = "cannot write the result of case " + std::to_string(fault.answered + 1) + ": " + error;
       break;
     case RunFault::Kind::kJobFailed:
-      what = job_failed(fault.job);
+      what = job_failed(fault.job, fault.gone);
+      break;
+    case RunFault::Kind::kHostsGone:
+      what = "the answers are complete, but" + others_gone(fault.gone, {}).substr(1);
       break;
     case RunFault::Kind::kStopped:
       what = "stopped by SIG" + std::string(sigabbrev_np(fault.signal)) +

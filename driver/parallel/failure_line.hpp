@@ -5,7 +5,9 @@
 // A job's failure names the first job that did not complete, its cases and its host, and why:
 // the job's own word where it gave one (its "!" line, its part dealt by another release), else
 // what the joblog says of its end (killed by a signal, an exit status), else what its frame
-// lacked, with parallel's last line on its standard error where it said one.
+// lacked, with parallel's last line on its standard error where it said one; on a host that
+// then gave no answer, the host's silence (or ssh's word), and that its files may remain there.
+// Every other host gone is named on the same line.
 //
 // A write of the answers that failed names the first case whose answer is not out, as freecells
 // names it; a stop signal names itself and the last case whose answer is out.
@@ -17,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "driver/parallel/gnu_parallel.hpp"
 #include "driver/parallel/plan.hpp"
@@ -33,13 +36,21 @@ struct JobFault {
   std::string parallel_said;  // parallel's last line on its standard error
 };
 
+// A host that may keep files of the run: at the run's end it could not remove them.
+struct GoneHost {
+  std::string name;       // its login, as given
+  std::string why;        // "no answer for N s", or ssh's last word
+  std::string directory;  // where its files may remain, as its shell names it
+};
+
 struct RunFault {
   enum class Kind {
     kNoRunFiles,          // the run's directory could not be made in `place`: `error`
     kParallelNotStarted,  // parallel could not be started (`error`): counted in this process
     kAnswersNotWritten,   // a write of the answers after the first `answered` cases: `error`
-    kJobFailed,           // `job`
+    kJobFailed,           // `job`, and the hosts `gone`
     kStopped,             // stopped by `signal` once the first `answered` cases were out
+    kHostsGone,           // the run is complete, but the hosts `gone` may keep its files
   };
   Kind kind;
   int error = 0;  // an errno value
@@ -47,6 +58,7 @@ struct RunFault {
   JobFault job = {};
   int signal = 0;
   int64_t answered = 0;  // the cases whose answers are out
+  std::vector<GoneHost> gone = {};
 };
 
 std::string failure_line(const RunFault& fault);

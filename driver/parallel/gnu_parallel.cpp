@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "driver/parallel/host_connections.hpp"
 #include "driver/parallel/job_bytes.hpp"
 #include "driver/parallel/stop_signals.hpp"
 
@@ -43,7 +44,8 @@ std::string joblog_path(const ParallelOptions& options, const RunDirectory& dire
 }
 
 std::vector<std::string> parallel_arguments(const ParallelOptions& options,
-                                            const RunDirectory& directory) {
+                                            const RunDirectory& directory,
+                                            const HostConnections* hosts) {
   // --plain: the user's own settings ($PARALLEL, ~/.parallel/config) cannot change the jobs'
   // command or their output's form. --tmpdir: the jobs' buffered output lies in the run's
   // directory, which every way out of the run removes, a parallel killed too.
@@ -51,18 +53,19 @@ std::vector<std::string> parallel_arguments(const ParallelOptions& options,
   a.insert(a.end(), {"--halt", "soon,fail=1", "--tmpdir", directory.path()});
   a.insert(a.end(), {"--joblog", joblog_path(options, directory)});
   if (options.jobs) a.insert(a.end(), {"-j", std::to_string(*options.jobs)});
-  for (const std::string& login : options.logins) a.insert(a.end(), {"-S", login});
-  if (!options.login_file.empty()) a.insert(a.end(), {"--slf", absolute(options.login_file)});
   if (options.retries) a.insert(a.end(), {"--retries", std::to_string(*options.retries)});
-  if (!options.hosts()) {
+  if (hosts == nullptr) {
     a.emplace_back("freecells-job");
     return a;
   }
-  // Each job's copy goes to its host before the job, into the login directory under the name
-  // after "/./", and is removed there after it. Columns past the line's end are empty
+  // Each login with the run's ssh options, through its host's connection.
+  for (std::size_t i = 0; i < hosts->size(); ++i)
+    a.insert(a.end(), {"-S", hosts->parallel_login(i)});
+  // Each job's copy goes to its host before the job, into the run's directory there under the
+  // name after "/./", and the job removes it after it. Columns past the line's end are empty
   // arguments, which freecells-job ignores.
-  a.insert(a.end(), {"--transferfile", "{1}", "--cleanup", "freecells-job", "{2}", "{3}",
-                     "{=1 s:.*/\\./:: =}", "{4}", "{5}"});
+  a.insert(a.end(), {"--rsync-opts", hosts->rsync_options(), "--transferfile", "{1}",
+                     hosts->job_command() + " {2} {3} ./{=1 s:.*/\\./:: =} {4} {5}"});
   return a;
 }
 

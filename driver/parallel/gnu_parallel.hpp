@@ -22,12 +22,16 @@
 
 namespace freecells {
 
+class HostConnections;
+
 // GNU parallel's log of the jobs: the user's (--joblog), or the run's own.
 std::string joblog_path(const ParallelOptions& options, const RunDirectory& directory);
 
-// Parallel's command line for the run's options.
+// Parallel's command line for the run's options; with hosts, their logins and the command that
+// runs a job there, as `hosts` gives them.
 std::vector<std::string> parallel_arguments(const ParallelOptions& options,
-                                            const RunDirectory& directory);
+                                            const RunDirectory& directory,
+                                            const HostConnections* hosts);
 
 // A job as parallel's input line, its local bytes at `base` + job.offset of the input.
 std::string job_line(const PlannedJob& job, uint64_t base);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <string>
 
 #include "driver/case_loop.hpp"
@@ -20,6 +21,7 @@
 #include "driver/parallel/dispatcher.hpp"
 #include "driver/parallel/failure_line.hpp"
 #include "driver/parallel/gnu_parallel.hpp"
+#include "driver/parallel/host_connections.hpp"
 #include "driver/parallel/job_bytes.hpp"
 #include "driver/parallel/job_table.hpp"
 #include "driver/parallel/join.hpp"
@@ -91,16 +93,59 @@ RunOutcome misuse(const std::string& what) { return {2, std::string(kProgram) + 
   die_by(SIGPIPE);
 }
 
-// The first job that did not complete, as the join and GNU parallel saw it.
+// The first job that did not complete, as the join and GNU parallel saw it; its host named by
+// its login as given.
 JobFault first_failed_job(const Join& join, const JobTable& jobs, const std::string& joblog,
-                          const RunDirectory& directory) {
+                          const RunDirectory& directory, const HostConnections* hosts) {
   const int64_t failed = join.completed() + 1;
-  return {*jobs.find(failed),
-          join.why(),
-          join.job_said(),
-          join.stopped(),
-          read_joblog(joblog, failed),
-          parallel_said(directory)};
+  JobFault fault{*jobs.find(failed),
+                 join.why(),
+                 join.job_said(),
+                 join.stopped(),
+                 read_joblog(joblog, failed),
+                 parallel_said(directory)};
+  if (hosts != nullptr) {
+    if (const std::size_t i = hosts->find(fault.end.host); i != HostConnections::npos) {
+      fault.end.host = hosts->login(i).given;
+    }
+  }
+  return fault;
+}
+
+// The run's connections to its hosts, for the logins given; null without hosts.
+std::unique_ptr<HostConnections> connect_hosts(const ParallelOptions& options,
+                                               const RunDirectory& directory) {
+  if (!options.hosts()) return nullptr;
+  std::vector<std::string> given;
+  std::string error;
+  read_logins(options, given, error);  // read once already, by count_slots
+  std::vector<HostLogin> logins;
+  for (const std::string& login : given) logins.push_back(read_login(login));
+  return std::make_unique<HostConnections>(std::move(logins), directory.path(), directory.name(),
+                                           kDefaultSilence);
+}
+
+// While it lives, a stop signal closes the run's connections to its hosts.
+struct StoppedHosts {
+  explicit StoppedHosts(HostConnections* hosts) { set_stopped_hosts(hosts); }
+  ~StoppedHosts() { set_stopped_hosts(nullptr); }
+  StoppedHosts(const StoppedHosts&) = delete;
+  StoppedHosts& operator=(const StoppedHosts&) = delete;
+};
+
+// Closes the run's connections to its hosts, each host removing the run's directory there:
+// the hosts that could not.
+std::vector<GoneHost> close_hosts(HostConnections* hosts) {
+  std::vector<GoneHost> gone;
+  if (hosts == nullptr) return gone;
+  // A host gone is tried once more, for as long as ssh waits for an answer.
+  hosts->finish(static_cast<double>(hosts->silence()) + 2);
+  for (std::size_t i = 0; i < hosts->size(); ++i) {
+    if (hosts->gone(i)) {
+      gone.push_back({hosts->login(i).given, hosts->why_gone(i), hosts->host_directory()});
+    }
+  }
+  return gone;
 }
 
 // The run, once the options are read: its outcome, whose line the caller writes.
@@ -127,7 +172,9 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
   JobTable jobs;
   FdSink progress(STDERR_FILENO);
   Join join(jobs, output, deal_fingerprint_text(), options.bar ? &progress : nullptr);
-  Dispatcher dispatcher(options, directory, jobs, slots, bytes, join);
+  const std::unique_ptr<HostConnections> hosts = connect_hosts(options, directory);
+  const StoppedHosts stopped(hosts.get());
+  Dispatcher dispatcher(options, directory, jobs, slots, bytes, join, hosts.get());
 
   // The plan pass, which hands each job to the dispatcher as it is planned.
   PlanSettings settings{slots, options.hosts(), bytes.bytes, bytes.source, bytes.base, {}};
@@ -140,6 +187,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
   InputSource& source = bytes.from_pipe() ? static_cast<InputSource&>(pipe) : file;
   RunOutcome outcome = plan_jobs(source, {kProgram, input.name}, settings, dispatcher);
 
+  std::vector<GoneHost> gone;
   if (!dispatcher.sending()) {
     // Counted here: parallel, if started ahead, has had no job.
     if (dispatcher.parallel().running()) {
@@ -147,6 +195,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
       dispatcher.parallel().wait();
       dispatcher.finish_reading();
     }
+    gone = close_hosts(hosts.get());
     if (!dispatcher.start_error().empty()) errors.write_line(dispatcher.start_error());
     BlockSink block(output);
     const RunOutcome counted = count_here(jobs, bytes, input.name, block, output);
@@ -156,13 +205,19 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     dispatcher.parallel().close_input();
     dispatcher.finish_reading();  // the join stops parallel where it stops
     dispatcher.parallel().wait();
+    gone = close_hosts(hosts.get());
     if (join.write_error() == EPIPE) reader_gone(directory);
     if (join.write_error() != 0) {
       outcome = answers_not_written(join.write_error(), output);
     } else if (join.stopped() || join.completed() < jobs.planned()) {
-      const JobFault job = first_failed_job(join, jobs, joblog_path(options, directory), directory);
-      outcome = {1, failure_line({RunFault::Kind::kJobFailed, 0, {}, job})};
+      const JobFault job =
+          first_failed_job(join, jobs, joblog_path(options, directory), directory, hosts.get());
+      outcome = {1, failure_line({.kind = RunFault::Kind::kJobFailed, .job = job, .gone = gone})};
     }
+  }
+  // A complete run that could not clean a host says so, and stays complete.
+  if (outcome.error.empty() && !gone.empty()) {
+    errors.write_line(failure_line({.kind = RunFault::Kind::kHostsGone, .gone = gone}));
   }
   remove_directory(directory.path());
   if (options.bar && dispatcher.sending()) progress.write("\n");  // the bar's line ends

@@ -32,19 +32,14 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-bool count_slots(const ParallelOptions& options, int64_t& slots, std::string& error) {
-  const int64_t cores = std::max<int64_t>(std::thread::hardware_concurrency(), 1);
-  const int64_t each = options.jobs.value_or(cores);
-  if (!options.hosts()) {
-    slots = each;
-    return true;
-  }
-  std::vector<std::string> logins;
+bool read_logins(const ParallelOptions& options, std::vector<std::string>& logins,
+                 std::string& error) {
   for (const std::string& list : options.logins) {
     std::size_t start = 0;
     for (;;) {  // -S takes a comma-separated list
       const std::size_t comma = list.find(',', start);
-      logins.push_back(list.substr(start, comma - start));
+      const std::string_view login = trimmed(std::string_view(list).substr(start, comma - start));
+      if (!login.empty()) logins.emplace_back(login);
       if (comma == std::string::npos) break;
       start = comma + 1;
     }
@@ -62,11 +57,20 @@ bool count_slots(const ParallelOptions& options, int64_t& slots, std::string& er
       if (!login.empty() && login[0] != '#') logins.emplace_back(login);
     }
   }
-  slots = 0;
-  for (const std::string& login : logins) {
-    const std::string_view text = trimmed(login);
-    if (!text.empty()) slots += login_slots(text, each);
+  return true;
+}
+
+bool count_slots(const ParallelOptions& options, int64_t& slots, std::string& error) {
+  const int64_t cores = std::max<int64_t>(std::thread::hardware_concurrency(), 1);
+  const int64_t each = options.jobs.value_or(cores);
+  if (!options.hosts()) {
+    slots = each;
+    return true;
   }
+  std::vector<std::string> logins;
+  if (!read_logins(options, logins, error)) return false;
+  slots = 0;
+  for (const std::string& login : logins) slots += login_slots(login, each);
   slots = std::max<int64_t>(slots, 1);
   return true;
 }

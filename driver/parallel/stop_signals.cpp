@@ -10,6 +10,7 @@
 
 #include "driver/io.hpp"
 #include "driver/parallel/failure_line.hpp"
+#include "driver/parallel/host_connections.hpp"
 #include "driver/parallel/run_directory.hpp"
 
 namespace freecells {
@@ -20,6 +21,11 @@ namespace {
 std::string stopped_directory;
 std::atomic<pid_t> stopped_group{0};
 std::atomic<int64_t> answers_out{0};
+std::atomic<HostConnections*> stopped_hosts{nullptr};
+
+// How long a stop waits for the hosts to remove the run's directories: those that answer take
+// a few milliseconds.
+constexpr double kHostsGrace = 2.0;
 
 const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -77,8 +83,11 @@ void stop_group() {
   if (const pid_t group = stopped_group.exchange(0); group > 0) kill(-group, SIGTERM);
 }
 
+void set_stopped_hosts(HostConnections* hosts) { stopped_hosts = hosts; }
+
 void die_by(int signal) {
   stop_group();
+  if (HostConnections* hosts = stopped_hosts.load(); hosts != nullptr) hosts->finish(kHostsGrace);
   remove_directory(stopped_directory);
   ::signal(signal, SIG_DFL);
   sigset_t set;
