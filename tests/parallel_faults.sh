@@ -97,8 +97,6 @@ rows=(
 )
 # Rows that fail today, kept out of the run until fixed (PARALLEL_FAULTS_ALL=1 runs them).
 failing_today=(
-  "a job stopped"
-  "a job stopped, retried"
   "--bar, counted here"
 )
 

@@ -343,6 +343,7 @@ TEST(ParallelOptions, ReadsEachFormAndRefusesMisuse) {
       {{"-j", "+-1"}, false, "-j +-1: the job slots"},
       {{"-j"}, false, "option -j needs a value"},
       {{"--retries", "x"}, false, "--retries x: the tries"},
+      {{"--timeout", "0"}, false, "--timeout 0: the seconds"},
       {{"--slf"}, false, "option --slf needs a value"},
       {{"-x"}, false, "unknown option -x"},
       {{"--bar=1"}, false, "unknown option --bar=1"},

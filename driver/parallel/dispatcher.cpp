@@ -73,7 +73,7 @@ void Dispatcher::start() {
 
 bool Dispatcher::send(const PlannedJob& job) {
   FdSink sink(parallel_.input());
-  return sink.write(job_line(job, bytes_.base)) == 0;  // EPIPE: parallel has ended
+  return sink.write(job_line(job, bytes_.base, options_)) == 0;  // EPIPE: parallel has ended
 }
 
 // The join's thread: parallel's output, until its end or the join stops; then planning stops

@@ -16,6 +16,11 @@ std::string why_job_failed(const JobFault& fault) {
   if (fault.job_said && !fault.join_why.empty()) return fault.join_why;
   const JobEnd& end = fault.end;
   const bool killed = end.found && end.signal != 0;
+  // timeout(1)'s status for a job it ended at its time-out.
+  const bool timed_out = end.found && end.exit_value == 124;
+  if (timed_out) {
+    return "it ran past its time-out of " + std::to_string(fault.timeout_seconds) + " s";
+  }
   std::string why = killed ? "it was killed by signal " + std::to_string(end.signal)
                     : end.found && end.exit_value != 0
                         ? "it ended with status " + std::to_string(end.exit_value)

@@ -32,8 +32,9 @@ struct JobFault {
   std::string join_why;   // why the join stopped at it (Join::why), where it stopped
   bool job_said = false;  // join_why is the job's own word
   bool join_stopped = false;
-  JobEnd end;                 // the joblog's word on it
-  std::string parallel_said;  // parallel's last line on its standard error
+  int64_t timeout_seconds = 0;  // its time-out (job_timeout_seconds)
+  JobEnd end;                   // the joblog's word on it
+  std::string parallel_said;    // parallel's last line on its standard error
 };
 
 // A host that may keep files of the run: at the run's end it could not remove them.

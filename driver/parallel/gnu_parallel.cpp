@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -54,35 +55,46 @@ std::vector<std::string> parallel_arguments(const ParallelOptions& options,
   a.insert(a.end(), {"--joblog", joblog_path(options, directory)});
   if (options.jobs) a.insert(a.end(), {"-j", std::to_string(*options.jobs)});
   if (options.retries) a.insert(a.end(), {"--retries", std::to_string(*options.retries)});
+  // Every job here runs under timeout(1), its time-out the line's first column: a job that runs
+  // past it gets SIGTERM (and SIGCONT, so that a stopped one takes it), then SIGKILL
+  // kJobKillAfterSeconds later, as a failure that --retries runs again. Columns past the line's
+  // end are empty arguments, which freecells-job ignores.
   if (hosts == nullptr) {
-    a.emplace_back("freecells-job");
+    a.insert(a.end(), {"timeout", "--kill-after=" + std::to_string(kJobKillAfterSeconds), "{1}",
+                       "freecells-job", "{2}", "{3}", "{4}", "{5}", "{6}", "{7}", "{8}"});
     return a;
   }
   // Each login with the run's ssh options, through its host's connection.
   for (std::size_t i = 0; i < hosts->size(); ++i)
     a.insert(a.end(), {"-S", hosts->parallel_login(i)});
   // Each job's copy goes to its host before the job, into the run's directory there under the
-  // name after "/./", and the job removes it after it. Columns past the line's end are empty
-  // arguments, which freecells-job ignores.
+  // name after "/./", and the job removes it after it.
   a.insert(a.end(), {"--rsync-opts", hosts->rsync_options(), "--transferfile", "{1}",
                      hosts->job_command() + " {2} {3} ./{=1 s:.*/\\./:: =} {4} {5}"});
   return a;
 }
 
+int64_t job_timeout_seconds(const PlannedJob& job, const ParallelOptions& options) {
+  if (options.timeout) return *options.timeout;
+  const int64_t estimate = job.cost / units_of_seconds(1.0) + 1;  // rounded up
+  return std::max(kLeastJobTimeoutSeconds, kJobTimeoutSlack * estimate);
+}
+
 // Tab-separated. A job on this machine reads its bytes from the input (job_bytes.hpp): the line
-// is freecells-job's arguments. One on a host reads the copy of its bytes sent there: the line
-// is the copy's path, as --transferfile takes it (after "/./", the name it gets on the host),
-// then JOB FIRST [I N]. Parallel runs in the run's directory.
-std::string job_line(const PlannedJob& job, uint64_t base) {
+// is its time-out, then freecells-job's arguments. One on a host reads the copy of its bytes sent
+// there: the line is the copy's path, as --transferfile takes it (after "/./", the name it gets on
+// the host), then JOB FIRST [I N]. Parallel runs in the run's directory.
+std::string job_line(const PlannedJob& job, uint64_t base, const ParallelOptions& options) {
   const std::string parts =
       job.parts > 0 ? "\t" + std::to_string(job.part) + "\t" + std::to_string(job.parts) : "";
   if (!job.file.empty()) {
     return "././" + job.file + "\t" + std::to_string(job.number) + "\t" +
            std::to_string(job.first_case) + parts + "\n";
   }
-  return "--bytes\t" + std::to_string(base + job.offset) + "+" + std::to_string(job.length) + "\t" +
-         std::to_string(job.number) + "\t" + std::to_string(job.first_case) + "\t" +
-         std::string(kInputName) + parts + "\n";
+  const std::string timeout = std::to_string(job_timeout_seconds(job, options)) + "\t";
+  return timeout + "--bytes\t" + std::to_string(base + job.offset) + "+" +
+         std::to_string(job.length) + "\t" + std::to_string(job.number) + "\t" +
+         std::to_string(job.first_case) + "\t" + std::string(kInputName) + parts + "\n";
 }
 
 JobEnd read_joblog(const std::string& path, int64_t number) {

@@ -5,7 +5,7 @@
 // stop_signals.hpp), with its standard input and output on pipes of this process, its standard
 // error in a file of the run's directory, and the run's directory as its working directory,
 // where the jobs' files are named. It runs freecells-job once a line, --keep-order, and halts
-// soon after the first job that fails.
+// soon after the first job that fails; each job under timeout(1).
 //
 // Tested: tests/parallel_lines.sh and tests/parallel_test.cpp, through freecells-parallel.
 #pragma once
@@ -33,8 +33,19 @@ std::vector<std::string> parallel_arguments(const ParallelOptions& options,
                                             const RunDirectory& directory,
                                             const HostConnections* hosts);
 
-// A job as parallel's input line, its local bytes at `base` + job.offset of the input.
-std::string job_line(const PlannedJob& job, uint64_t base);
+// A job's time-out in seconds: --timeout's, else one that follows from the plan, far past what
+// a healthy job takes (kJobTimeoutSlack times its estimated time, which is within a few times
+// of the real one on any processor, and never under kLeastJobTimeoutSeconds), so that it ends
+// only a job that is hung, stopped or starved, within minutes for the jobs of a usual plan.
+inline constexpr int64_t kLeastJobTimeoutSeconds = 60;
+inline constexpr int64_t kJobTimeoutSlack = 20;
+// From the SIGTERM of a job's time-out to its SIGKILL.
+inline constexpr int64_t kJobKillAfterSeconds = 5;
+int64_t job_timeout_seconds(const PlannedJob& job, const ParallelOptions& options);
+
+// A job as parallel's input line (a local one's time-out first), its local bytes at `base` +
+// job.offset of the input.
+std::string job_line(const PlannedJob& job, uint64_t base, const ParallelOptions& options);
 
 // What the joblog at `path` says of job `number`: its host, exit value and signal, where it
 // ended.

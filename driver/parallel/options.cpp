@@ -53,6 +53,7 @@ constexpr Option kOptions[] = {
     {.name = "--slf", .long_name = "--sshloginfile", .word = &ParallelOptions::login_file},
     {.name = "--joblog", .word = &ParallelOptions::joblog},
     {.name = "--retries", .number = &ParallelOptions::retries, .number_is = "the tries"},
+    {.name = "--timeout", .number = &ParallelOptions::timeout, .number_is = "the seconds"},
     {.name = "--bar", .flag = &ParallelOptions::bar},
     {.name = "--spread", .flag = &ParallelOptions::spread},
     {.name = "-h", .long_name = "--help", .flag = &ParallelOptions::help},

@@ -15,6 +15,7 @@ struct ParallelOptions {
   std::vector<std::string> logins;  // -S LOGINS, each as GNU parallel takes it
   std::string login_file;           // --slf FILE
   std::optional<int64_t> retries;   // --retries N
+  std::optional<int64_t> timeout;   // --timeout SECONDS: a job running longer is ended
   bool bar = false;                 // --bar
   bool spread = false;              // --spread: through GNU parallel however small the stream
   std::string joblog;               // --joblog FILE: GNU parallel's log of the jobs, kept
@@ -28,7 +29,8 @@ std::optional<ParallelOptions> read_options(std::span<const std::string_view> ar
                                             std::string& error);
 
 constexpr std::string_view kParallelUsage =
-    "usage: freecells-parallel [-j N] [-S LOGINS]... [--slf FILE] [--retries N] [--bar] "
-    "[--joblog FILE] [--spread] [FILE]";
+    "usage: freecells-parallel [-j N] [-S LOGINS]... [--slf FILE] [--retries N] [--timeout "
+    "SECONDS] "
+    "[--bar] [--joblog FILE] [--spread] [FILE]";
 
 }  // namespace freecells

@@ -95,14 +95,16 @@ RunOutcome misuse(const std::string& what) { return {2, std::string(kProgram) + 
 
 // The first job that did not complete, as the join and GNU parallel saw it; its host named by
 // its login as given.
-JobFault first_failed_job(const Join& join, const JobTable& jobs, const std::string& joblog,
+JobFault first_failed_job(const Join& join, const JobTable& jobs, const ParallelOptions& options,
                           const RunDirectory& directory, const HostConnections* hosts) {
   const int64_t failed = join.completed() + 1;
-  JobFault fault{*jobs.find(failed),
+  const PlannedJob job = *jobs.find(failed);
+  JobFault fault{job,
                  join.why(),
                  join.job_said(),
                  join.stopped(),
-                 read_joblog(joblog, failed),
+                 job_timeout_seconds(job, options),
+                 read_joblog(joblog_path(options, directory), failed),
                  parallel_said(directory)};
   if (hosts != nullptr) {
     if (const std::size_t i = hosts->find(fault.end.host); i != HostConnections::npos) {
@@ -210,8 +212,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     if (join.write_error() != 0) {
       outcome = answers_not_written(join.write_error(), output);
     } else if (join.stopped() || join.completed() < jobs.planned()) {
-      const JobFault job =
-          first_failed_job(join, jobs, joblog_path(options, directory), directory, hosts.get());
+      const JobFault job = first_failed_job(join, jobs, options, directory, hosts.get());
       outcome = {1, failure_line({.kind = RunFault::Kind::kJobFailed, .job = job, .gone = gone})};
     }
   }
