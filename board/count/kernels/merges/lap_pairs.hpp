@@ -7,7 +7,7 @@
 // the processor has is chosen at run time:
 // - shifted_intersections (AVX-512 VP2INTERSECT): a block of 16 xs against a block of 16 as,
 //   once for each shift 2j, in one pass over both lists (lap_pairs_vp2intersect.cpp);
-// - turned_compares (AVX2): a block of 8 xs against a block of 16 as in 16 compares that tell
+// - packed_compares (AVX2): a block of 8 xs against a block of 16 as in 16 compares that tell
 //   every shift at once, in one pass over both lists (lap_pairs_avx2.cpp);
 // - portable: for each x, the members of as in [x, x + 2 (laps - 1)].
 // The way by merged laps (one merge against the union of the shifted copies of A) competes
@@ -58,7 +58,7 @@ int64_t count(const CopyRow<Entry>& copy, ShiftedList xs, std::span<const uint32
 // Compiled for the merges' VP2INTERSECT list (merge_copies.hpp).
 int64_t lap_pairs_by_shifted_intersections(ShiftedList xs, std::span<const uint32_t> as, int laps);
 // Compiled for the merges' AVX2 list.
-int64_t lap_pairs_by_turned_compares(ShiftedList xs, std::span<const uint32_t> as, int laps);
+int64_t lap_pairs_by_packed_compares(ShiftedList xs, std::span<const uint32_t> as, int laps);
 #endif
 
 }  // namespace lap_pairs

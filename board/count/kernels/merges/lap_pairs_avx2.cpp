@@ -1,16 +1,17 @@
 // The lap pairs by AVX2: a merge of xs by blocks of 8 with as by blocks of 16, each pair of
 // blocks compared under every shift at once. Cost O(n + m) block steps of 16 compares of 8
-// lanes, whatever the laps.
+// lanes, whatever the laps (its speed: freecells_micro's BM_LapPairs).
 //
 // A lane of xs meets a lane of as in one of 16 compares: the 16 as in two vectors of 8, each
 // turned within its 128-bit halves by 0 to 3 lanes, against the xs and the xs with their
 // halves swapped, as the AVX2 merge does (sorted_merge_avx2.cpp). A compare tells every shift
 // at once: d = a - (x - 1), wrapped in 32 bits, lies in [1, 2 laps - 1] and is odd exactly
-// where a - x is one of the shifts 0, 2, ..., 2 (laps - 1). min(d, 16) then picks a byte of a
-// 16-byte table (vpshufb, which reads an index's low 4 bits): 1 at those odd d, 0 elsewhere
-// (16 reads byte 0, as do a lane's three upper bytes, which are 0). The bytes are added into
-// 32-bit lane counts, which a step raises by at most 16 (two lanes of xs, each with at most 8
-// of the 16 as), drained into the sum every kDrainSteps steps of a run.
+// where a - x is one of the shifts 0, 2, ..., 2 (laps - 1). Four compares' d are packed to
+// bytes with unsigned saturation (taken as signed, every d outside [0, 255] becomes 0 or 255)
+// and min(byte, 16) picks a byte of a 16-byte table (vpshufb, which reads an index's low 4
+// bits): 1 at those odd d, 0 at d = 0 and d = 16. The packs mix the lanes, which only the
+// count needs undone: a step's bytes (up to 4 each) are summed into 64-bit lanes (vpsadbw).
+// Of a step's 48 vector instructions, 23 are shuffles (the turns, packs and vpshufb).
 //
 // The merge moves as the VP2INTERSECT copy's does (lap_pairs_vp2intersect.cpp): past the
 // block of xs when its last value plus the widest shift is at most the last of the block of
@@ -48,56 +49,51 @@ alignas(32) constexpr uint32_t kNothingRetired[16] = {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
 }
 
-// The steps between two drains of the lane counts: 3 runs of them raise a count by at most
-// 3 * 16 * 2^20 < 2^32.
-constexpr std::size_t kDrainSteps = std::size_t{1} << 20;
-
-[[gnu::target(FREECELLS_MERGE_AVX2)]] int64_t sum_of_lanes(__m256i lanes) {
-  alignas(32) uint32_t each[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(each), lanes);
-  int64_t sum = 0;
-  for (const uint32_t count : each) sum += count;
-  return sum;
-}
-
-// What a pass shares: the table of shifts, the lane counts, and the pairs drained from them.
+// What a pass shares: the table of shifts, and the pairs so far in 64-bit lanes.
 struct Counts {
   __m256i table;
   __m256i lanes;
-  int64_t drained;
 
-  [[gnu::target(FREECELLS_MERGE_AVX2)]] void drain() {
-    drained += sum_of_lanes(lanes);
-    lanes = _mm256_setzero_si256();
+  // The bytes of the table that 4 compares' d pick, 0 or 1 each: d packed to bytes with
+  // saturation, so that every d below 1 reads byte 0 and every d above 15 reads byte 16 or more,
+  // which min(d, 16) takes to byte 0 (vpshufb reads an index's low 4 bits).
+  [[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline __m256i picked(
+      __m256i d0, __m256i d1, __m256i d2, __m256i d3) const {
+    const __m256i bytes =
+        _mm256_packus_epi16(_mm256_packus_epi32(d0, d1), _mm256_packus_epi32(d2, d3));
+    return _mm256_shuffle_epi8(table, _mm256_min_epu8(bytes, _mm256_set1_epi8(16)));
   }
 
-  // The pairs of the xs (less 1) with 8 as, in the 8 compares of 4 turns by 2 halves.
-  [[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline void add(__m256i xs,
-                                                                            __m256i swapped,
-                                                                            __m256i as) {
-    const __m256i sixteen = _mm256_set1_epi32(16);
-    const __m256i turns[4] = {as, _mm256_shuffle_epi32(as, _MM_SHUFFLE(0, 3, 2, 1)),
-                              _mm256_shuffle_epi32(as, _MM_SHUFFLE(1, 0, 3, 2)),
-                              _mm256_shuffle_epi32(as, _MM_SHUFFLE(2, 1, 0, 3))};
-    __m256i sum = _mm256_setzero_si256();
-#pragma GCC unroll 4
-    for (const __m256i turned : turns) {
-      const __m256i d = _mm256_min_epu32(_mm256_sub_epi32(turned, xs), sixteen);
-      const __m256i e = _mm256_min_epu32(_mm256_sub_epi32(turned, swapped), sixteen);
-      sum = _mm256_add_epi32(
-          sum, _mm256_add_epi32(_mm256_shuffle_epi8(table, d), _mm256_shuffle_epi8(table, e)));
-    }
-    lanes = _mm256_add_epi32(lanes, sum);
+  // The pairs of the xs (less 1) with 8 as, in the 8 compares of 4 turns by 2 halves: up to
+  // 2 in a byte.
+  [[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline __m256i pairs(__m256i xs,
+                                                                                 __m256i swapped,
+                                                                                 __m256i as) const {
+    const __m256i t1 = _mm256_shuffle_epi32(as, _MM_SHUFFLE(0, 3, 2, 1));
+    const __m256i t2 = _mm256_shuffle_epi32(as, _MM_SHUFFLE(1, 0, 3, 2));
+    const __m256i t3 = _mm256_shuffle_epi32(as, _MM_SHUFFLE(2, 1, 0, 3));
+    return _mm256_add_epi8(picked(_mm256_sub_epi32(as, xs), _mm256_sub_epi32(t1, xs),
+                                  _mm256_sub_epi32(t2, xs), _mm256_sub_epi32(t3, xs)),
+                           picked(_mm256_sub_epi32(as, swapped), _mm256_sub_epi32(t1, swapped),
+                                  _mm256_sub_epi32(t2, swapped), _mm256_sub_epi32(t3, swapped)));
   }
 
-  // The pairs of a block of xs (less 1) with the block of 16 as at `as`.
+  // The pairs of a block of xs (less 1) with the block of 16 as at `as`, their bytes (up to 4
+  // each) summed into the 64-bit lanes.
   [[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline void block(__m256i xs,
                                                                               const uint32_t* as) {
     const __m256i swapped = _mm256_permute4x64_epi64(xs, _MM_SHUFFLE(1, 0, 3, 2));
-    add(xs, swapped, load(as));
-    add(xs, swapped, load(as + 8));
+    const __m256i bytes =
+        _mm256_add_epi8(pairs(xs, swapped, load(as)), pairs(xs, swapped, load(as + 8)));
+    lanes = _mm256_add_epi64(lanes, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
   }
 };
+
+[[gnu::target(FREECELLS_MERGE_AVX2)]] int64_t sum_of_lanes(__m256i lanes) {
+  const __m128i pairs =
+      _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+  return _mm_cvtsi128_si64(pairs) + _mm_extract_epi64(pairs, 1);
+}
 
 struct Run {
   const uint32_t* x;
@@ -157,7 +153,7 @@ template <bool kWhole>
 // Three runs over thirds of xs side by side, as the merges do (vector_merge.hpp): a lone run
 // waits on each step's loads. Each run takes as from its first x on; the runs' ranges of as
 // may overlap, as a pair belongs to the run of its x.
-[[gnu::target(FREECELLS_MERGE_AVX2)]] int64_t lap_pairs_by_turned_compares(
+[[gnu::target(FREECELLS_MERGE_AVX2)]] int64_t lap_pairs_by_packed_compares(
     ShiftedList xs, std::span<const uint32_t> as, int laps) {
   constexpr std::size_t kRuns = 3;
   const uint32_t delta = xs.offset;
@@ -172,11 +168,11 @@ template <bool kWhole>
     }
     runs[s] = {xs.stored + from, xs.stored + to, a_from, kNothingRetired};
   }
-  Counts counts{shift_table(laps), _mm256_setzero_si256(), 0};
+  Counts counts{shift_table(laps), _mm256_setzero_si256()};
   // Rounds of whole steps while every run has a whole block of xs left: a step moves past at
   // most one.
   for (;;) {
-    std::size_t steps = kDrainSteps;
+    std::size_t steps = SIZE_MAX;
     for (const Run& run : runs) {
       steps = std::min(steps, static_cast<std::size_t>(run.x_end - run.x) / 8);
     }
@@ -186,20 +182,12 @@ template <bool kWhole>
       step<true>(runs[1], counts, delta, reach);
       step<true>(runs[2], counts, delta, reach);
     }
-    counts.drain();
   }
   for (Run& run : runs) {
-    for (std::size_t k = 1; run.x != run.x_end; ++k) {
-      if (run.x_end - run.x >= 8) {
-        step<true>(run, counts, delta, reach);
-      } else {
-        step<false>(run, counts, delta, reach);
-      }
-      if (k % kDrainSteps == 0) counts.drain();
-    }
-    counts.drain();
+    while (static_cast<std::size_t>(run.x_end - run.x) >= 8) step<true>(run, counts, delta, reach);
+    while (run.x != run.x_end) step<false>(run, counts, delta, reach);
   }
-  return counts.drained;
+  return sum_of_lanes(counts.lanes);
 }
 
 }  // namespace freecells::lap_pairs
