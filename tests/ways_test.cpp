@@ -8,6 +8,10 @@
 
 #include "board/count/cost/count_costs.hpp"
 #include "board/count/count.hpp"
+#include "board/count/kernels/merges/lap_pairs.hpp"
+#include "board/count/kernels/merges/sorted_merge.hpp"
+#include "board/count/kernels/sums/rank_sums.hpp"
+#include "board/count/kernels/sums/word_loops.hpp"
 #include "board/count/ways/way_table.hpp"
 
 namespace freecells {
@@ -117,6 +121,30 @@ TEST(Ways, PicksOnShapesThatDecide) {
   }
 }
 
+// The prices of a processor with AVX2 alone: the AVX2 rows of the tables of copies.
+constexpr Prices kAvx2Only{1, 4, 6, 6, 4};
+
+template <class Entry>
+const CopyRow<Entry>& row_named(std::span<const CopyRow<Entry>> table, std::string_view name) {
+  const auto row = std::find_if(table.begin(), table.end(),
+                                [&](const CopyRow<Entry>& r) { return r.name == name; });
+  EXPECT_NE(row, table.end()) << name;
+  return row == table.end() ? table.back() : *row;
+}
+
+TEST(Ways, TheAvx2OnlyPricesAreTheTablesAvx2Rows) {
+#if FREECELLS_VECTOR_COPIES
+  EXPECT_EQ(kAvx2Only.word, row_named(word_loops::copies(), "words-avx2").price);
+  EXPECT_EQ(kAvx2Only.merge_per_8, row_named(sorted_merge::copies(), "merge-avx2").price);
+  const CopyRow<rank_sums::Entry>& ranks = row_named(rank_sums::copies(), "ranks-avx2");
+  EXPECT_EQ(kAvx2Only.rank_per_8, ranks.price);
+  EXPECT_EQ(kAvx2Only.window_per_8, ranks.entry.window_price);
+  EXPECT_EQ(kAvx2Only.lap_pairs_per_8, row_named(lap_pairs::copies(), "laps-avx2").price);
+#else
+  GTEST_SKIP() << "the vector copies are for x86-64";
+#endif
+}
+
 // The ways a few named shapes are counted by, with K random pieces (so about K marked lines
 // of each kind), at the reference prices (the fastest copies, VP2INTERSECT), at the prices of a
 // processor with AVX2 merges beside AVX-512 (`avx2`) and at those of one with AVX2 alone (the
@@ -125,7 +153,7 @@ TEST(Ways, PicksOnShapesThatDecide) {
 TEST(Ways, NamedShapesCountByTheirWays) {
   const Prices& vp2intersect = Prices::reference();
   const Prices avx2{1, 4, 4, 6, 40};
-  const Prices avx2_only{4, 4, 6, 6, 4};
+  const Prices& avx2_only = kAvx2Only;
   constexpr int64_t kMax = 2147483647;
   const struct {
     const char* shape;
@@ -149,7 +177,7 @@ TEST(Ways, NamedShapesCountByTheirWays) {
       {"2351082 x 1221698260, K = 3*10^4", 2351082, 1221698260, 30000, avx2_only,
        "through windows / by windows"},
       {"3 times taller than wide, 10^6, K = 3*10^4", 1000000, 3000000, 30000, avx2_only,
-       "through windows / by windows"},
+       "by windows / by windows"},
       {"10^6 x 10^9, K = 3*10^4", 1000000, 1000000000, 30000, avx2_only,
        "through windows / by windows"},
       {"10^6 x 2147483647, K = 3*10^4", 1000000, kMax, 30000, avx2_only,
