@@ -49,11 +49,10 @@ class AnsweredCases final : public OutputSink {
  public:
   explicit AnsweredCases(OutputSink& output) : output_(output) {}
   int write(std::string_view bytes) override {
+    begin_answers_write();
     const int error = output_.write(bytes);
-    if (error == 0) {
-      cases_ += std::count(bytes.begin(), bytes.end(), '\n');
-      set_answers_out(cases_);
-    }
+    if (error == 0) cases_ += std::count(bytes.begin(), bytes.end(), '\n');
+    end_answers_write(cases_);
     return error;
   }
   int64_t cases() const { return cases_; }

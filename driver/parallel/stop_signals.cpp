@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -21,6 +23,8 @@ namespace {
 std::string stopped_directory;
 std::atomic<pid_t> stopped_group{0};
 std::atomic<int64_t> answers_out{0};
+// Held by each write of the answers; a stop signal's line waits a moment for the one under way.
+std::timed_mutex answers_writing;
 std::atomic<HostConnections*> stopped_hosts{nullptr};
 
 // How long a stop waits for the hosts to remove the run's directories: those that answer take
@@ -56,6 +60,9 @@ void start_signal_thread() {
     int signal = 0;
     while (sigwait(&set, &signal) != 0) {
     }
+    // Held from here to the end, so that no answer follows the line. A write that takes longer
+    // (a reader that stalls) is not waited for: the line then names the cases out before it.
+    (void)answers_writing.try_lock_for(std::chrono::seconds(1));
     FdSink(STDERR_FILENO)
         .write_line(failure_line(
             {.kind = RunFault::Kind::kStopped, .signal = signal, .answered = answers_out.load()}));
@@ -75,7 +82,12 @@ int make_run_directory(RunDirectory& directory) {
   return 0;
 }
 
-void set_answers_out(int64_t cases) { answers_out = cases; }
+void begin_answers_write() { answers_writing.lock(); }
+
+void end_answers_write(int64_t cases_out) {
+  answers_out = cases_out;
+  answers_writing.unlock();
+}
 
 void set_stopped_group(pid_t group) { stopped_group = group; }
 

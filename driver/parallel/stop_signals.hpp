@@ -2,7 +2,7 @@
 //
 // Once the run has a directory (make_run_directory), SIGINT, SIGTERM, SIGHUP and SIGQUIT (those
 // not ignored when the run started: under nohup SIGHUP stays ignored) write one line that names
-// the signal and the last case whose answer is out (set_answers_out), stop GNU parallel's
+// the signal and the last case whose answer is out (end_answers_write), stop GNU parallel's
 // process group, close the run's connections to its hosts (which then remove the run's
 // directory there), remove the run's directory, and end the process by the signal it got;
 // SIGPIPE shows as EPIPE, after which the run cleans up and ends by SIGPIPE itself (die_by).
@@ -27,8 +27,11 @@ class RunDirectory;
 // that every thread blocks the stop signals from then on.
 int make_run_directory(RunDirectory& directory);
 
-// The cases whose answers are out, for a stop signal's line.
-void set_answers_out(int64_t cases);
+// Around each write of the answers, with the cases whose answers are out after it, for a stop
+// signal's line: the line waits up to a second for a write under way, so that it names the last
+// case out exactly, and no answer follows it.
+void begin_answers_write();
+void end_answers_write(int64_t cases_out);
 
 // The process group that a stop signal stops (GNU parallel's), or 0 for none.
 void set_stopped_group(pid_t group);
