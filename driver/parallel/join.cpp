@@ -17,6 +17,25 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
+// Every case's answer lies in 1..2^62 + 1: (2^31 - 1)^2 cells at most, plus one.
+constexpr int64_t kLargestAnswer = (int64_t{1} << 62) + 1;
+
+// Decimal as freecells writes it: digits, no leading zero (so no "0" either), in range.
+bool is_answer(std::string_view text) {
+  uint64_t value = 0;
+  return all_digits(text) && text[0] != '0' &&
+         std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc() &&
+         value <= static_cast<uint64_t>(kLargestAnswer);
+}
+
+// A part's value as freecells-part writes it: "0", or an optional '-' and digits without a
+// leading zero, within 64 bits.
+bool read_part_value(std::string_view text, int64_t& value) {
+  const std::string_view digits = text.substr(!text.empty() && text[0] == '-');
+  return all_digits(digits) && (digits[0] != '0' || text == "0") &&
+         std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+}
+
 }  // namespace
 
 std::string describe_job(const PlannedJob& job) {
@@ -65,16 +84,12 @@ bool Join::line(std::string_view text) {
   }
   ++lines_;
   if (job_->parts == 0) {
-    if (!all_digits(text)) return stop("its output is not a job's answers");
+    if (!is_answer(text)) return stop("its output is not a job's answers");
     answers_.append(text);
     answers_ += '\n';
     return true;
   }
-  const bool negative = !text.empty() && text[0] == '-';
-  if (!all_digits(text.substr(negative)) ||
-      std::from_chars(text.data(), text.data() + text.size(), part_value_).ec != std::errc()) {
-    return stop("its output is not a part's value");
-  }
+  if (!read_part_value(text, part_value_)) return stop("its output is not a part's value");
   return true;
 }
 
@@ -100,12 +115,17 @@ bool Join::close_frame(std::string_view text) {
   if (job_->parts > 0) {
     case_sum_ += static_cast<uint64_t>(part_value_);
     if (job_->part + 1 == job_->parts) {
-      char line[24];
       // The parts add up to the case's line, which lies in 1..2^62 + 1.
-      char* stop_at = std::to_chars(line, line + 23, static_cast<int64_t>(case_sum_)).ptr;
+      const auto sum = static_cast<int64_t>(case_sum_);
+      case_sum_ = 0;
+      if (sum < 1 || sum > kLargestAnswer) {
+        return stop("its case's parts add up to " + std::to_string(sum) +
+                    ", which is no case's answer");
+      }
+      char line[24];
+      char* stop_at = std::to_chars(line, line + 23, sum).ptr;
       *stop_at++ = '\n';
       answers_.assign(line, stop_at);
-      case_sum_ = 0;
     }
   }
   if (!answers_.empty()) {
