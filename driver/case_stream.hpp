@@ -52,6 +52,10 @@ class CaseStream {
   // three numbers.
   HeaderRead read_header(CaseHeader& header) {
     ++case_number_;
+    // W and H of a board up to 9 on a side, the commonest header of a stream of small cases.
+    if (reader_.next_short_pair(header.w, header.h)) {
+      return read({"K"}, header.k) ? HeaderRead::ok : HeaderRead::failed;
+    }
     const ReadStatus status = reader_.next(header.w);
     if (status != ReadStatus::ok) {
       fail("W", 0, 0, status);

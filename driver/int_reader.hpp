@@ -43,6 +43,16 @@ class IntReader {
     return ReadStatus::ok;
   }
 
+  // Reads the next two integers if they are a pair of one digit each (is_short_pair), as a
+  // header's W and H are on a board up to 9 on a side; false, reading nothing, otherwise.
+  bool next_short_pair(int32_t& first, int32_t& second) {
+    if (!is_short_pair(pos_)) return false;
+    first = static_cast<int32_t>(digit_value(pos_[1]));
+    second = static_cast<int32_t>(digit_value(pos_[3]));
+    pos_ += 4;
+    return true;
+  }
+
   // Reads up to `count` pairs of integers while both lie wholly inside the buffer and calls
   // pair(first, second) for each; returns how many pairs it read. It stops early at the
   // buffer's end or at anything unusual (an error, a number out of range), which the caller
