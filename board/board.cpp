@@ -6,10 +6,14 @@
 namespace freecells {
 
 void Board::reset(int32_t width, int32_t height) {
+  one_word_ = WordBoard::fits(width, height);
+  if (one_word_) {
+    columns_ = static_cast<uint64_t>(width);  // W >= 3 and H >= 1 on a one-word board
+    rows_ = static_cast<uint64_t>(height);
+    return word_.reset(width, height);  // the sets keep their old members
+  }
   columns_ = width > 0 ? static_cast<uint64_t>(width) : 0;
   rows_ = height > 0 ? static_cast<uint64_t>(height) : 0;
-  one_word_ = WordBoard::fits(width, height);
-  if (one_word_) return word_.reset(width, height);  // the sets keep their old members
   sets_.reset(width, height);
 }
 

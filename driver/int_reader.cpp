@@ -17,17 +17,21 @@ IntReader::IntReader(InputSource& source)
 bool IntReader::fill() {
   if (pos_ < end_) return true;
   if (at_end_) return false;
-  // Lines of the block about to go, for the positions of error messages: counted in runs of
-  // 240 bytes (15 vectors of 16) into a byte-wide counter, which the compiler turns into
-  // vector compares with no scalar tail, and memrchr for the last line feed.
-  const std::size_t size = static_cast<std::size_t>(end_ - buffer_.get());
+  // Lines of the block about to go, for the positions of error messages: counted in whole
+  // runs of 240 bytes (15 vectors of 16) into a byte-wide counter, which the compiler turns
+  // into vector compares with no scalar tail, the last part run byte by byte, and memrchr for
+  // the last line feed.
+  const char* const data = buffer_.get();
+  const std::size_t size = static_cast<std::size_t>(end_ - data);
   uint64_t feeds = 0;
-  for (std::size_t run = 0; run < size; run += 240) {
-    const std::size_t stop = std::min(size, run + 240);
+  std::size_t run = 0;
+  for (; run + 240 <= size; run += 240) {
     uint8_t in_run = 0;
-    for (std::size_t i = run; i < stop; ++i) in_run += buffer_[i] == '\n';
+    for (std::size_t i = 0; i < 240; ++i)
+      in_run = static_cast<uint8_t>(in_run + (data[run + i] == '\n'));
     feeds += in_run;
   }
+  for (; run < size; ++run) feeds += data[run] == '\n';
   if (feeds != 0) {
     lines_consumed_ += feeds;
     const auto* last = static_cast<const char*>(memrchr(buffer_.get(), '\n', size));
