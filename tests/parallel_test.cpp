@@ -339,6 +339,24 @@ TEST(ParallelJoin, WritesRightFramesAndStopsAtTheFirstWrongOne) {
   }
 }
 
+// --bar: a line each time the share of the planned work done moves by a percent, and none
+// while it stays (the second job moves it by a tenth of one).
+TEST(ParallelJoin, ShowsProgressByThePercent) {
+  JobTable jobs;
+  jobs.add({1, 1, 1, 0, 0, 0, 0, {}, 998});
+  jobs.add({2, 2, 1, 0, 0, 0, 0, {}, 1});
+  jobs.add({3, 3, 1, 0, 0, 0, 0, {}, 1});
+  StringSink out, progress;
+  Join joiner(jobs, out, "1.0-abc", &progress);
+  ASSERT_TRUE(joiner.feed("5\n= 1 1 x\n7\n= 2 1 x\n"));
+  EXPECT_EQ(progress.text, "\rfreecells-parallel: 99% of the work planned (1 of 3 jobs)");
+  ASSERT_TRUE(joiner.feed("9\n= 3 1 x\n"));
+  EXPECT_EQ(progress.text,
+            "\rfreecells-parallel: 99% of the work planned (1 of 3 jobs)"
+            "\rfreecells-parallel: 100% of the work planned (3 of 3 jobs)");
+  EXPECT_EQ(out.text, "5\n7\n9\n");
+}
+
 TEST(ParallelJoin, NamesAJobsCases) {
   EXPECT_EQ(describe_job({1, 4, 3, 0, 0, 0, 0, {}, 0}), "cases 4..6");
   EXPECT_EQ(describe_job({1, 4, 1, 0, 0, 0, 0, {}, 0}), "case 4");
@@ -461,8 +479,19 @@ TEST(FreecellsJob, FramesItsAnswers) {
     int status;
     std::string out;
     std::string err;
+    std::string input = {};  // on standard input, which FILE "-" names
   } rows[] = {
       {{"7", "1", stream.path}, 0, "1\n37\n10\n= 7 3 " + print + "\n", ""},
+      {{"7", "1", "-"},
+       0,
+       "1\n37\n10\n= 7 3 " + print + "\n",
+       "",
+       "3 3 1 2 2\n8 8 1 1 1\n3 3 0\n0 0 0\n"},
+      {{"5", "11", "-"},
+       1,
+       "1\n! freecells-job: stdin:2:5: case 12: expected header K, found 'x' (byte 14)\n",
+       "",
+       "3 3 1 2 2\n4 4 x\n"},
       // The second and third cases' bytes alone, numbered as the stream numbers them.
       {{"--bytes", "10+16", "8", "2", stream.path}, 0, "37\n10\n= 8 2 " + print + "\n", ""},
       {{"9", "4", one_case.path, "0", "1"}, 0, "4611686005542486025\n= 9 1 " + print + "\n", ""},
@@ -487,7 +516,8 @@ TEST(FreecellsJob, FramesItsAnswers) {
       {{"5", "1"}, 2, "", "usage"},
   };
   for (const auto& row : rows) {
-    const ProgramRun run = run_program(FREECELLS_JOB_BINARY, "", {.arguments = row.arguments});
+    const ProgramRun run =
+        run_program(FREECELLS_JOB_BINARY, row.input, {.arguments = row.arguments});
     EXPECT_EQ(run.status, row.status) << row.arguments[0];
     EXPECT_EQ(run.out, row.out) << row.arguments[0];
     if (row.err == "usage") {
