@@ -68,9 +68,10 @@ std::vector<std::string> parallel_arguments(const ParallelOptions& options,
   for (std::size_t i = 0; i < hosts->size(); ++i)
     a.insert(a.end(), {"-S", hosts->parallel_login(i)});
   // Each job's copy goes to its host before the job, into the run's directory there under the
-  // name after "/./", and the job removes it after it.
-  a.insert(a.end(), {"--rsync-opts", hosts->rsync_options(), "--transferfile", "{1}",
-                     hosts->job_command() + " {2} {3} ./{=1 s:.*/\\./:: =} {4} {5}"});
+  // name after "/./", and the job, under timeout(1) there, removes it after it.
+  a.insert(a.end(), {"--rsync-opts", hosts->rsync_options(), "--transferfile", "{2}",
+                     hosts->job_command(kJobKillAfterSeconds) +
+                         " {1} {3} {4} ./{=2 s:.*/\\./:: =} {5} {6}"});
   return a;
 }
 
@@ -82,16 +83,16 @@ int64_t job_timeout_seconds(const PlannedJob& job, const ParallelOptions& option
 
 // Tab-separated. A job on this machine reads its bytes from the input (job_bytes.hpp): the line
 // is its time-out, then freecells-job's arguments. One on a host reads the copy of its bytes sent
-// there: the line is the copy's path, as --transferfile takes it (after "/./", the name it gets on
-// the host), then JOB FIRST [I N]. Parallel runs in the run's directory.
+// there: the line is its time-out, the copy's path, as --transferfile takes it (after "/./", the
+// name it gets on the host), then JOB FIRST [I N]. Parallel runs in the run's directory.
 std::string job_line(const PlannedJob& job, uint64_t base, const ParallelOptions& options) {
   const std::string parts =
       job.parts > 0 ? "\t" + std::to_string(job.part) + "\t" + std::to_string(job.parts) : "";
+  const std::string timeout = std::to_string(job_timeout_seconds(job, options)) + "\t";
   if (!job.file.empty()) {
-    return "././" + job.file + "\t" + std::to_string(job.number) + "\t" +
+    return timeout + "././" + job.file + "\t" + std::to_string(job.number) + "\t" +
            std::to_string(job.first_case) + parts + "\n";
   }
-  const std::string timeout = std::to_string(job_timeout_seconds(job, options)) + "\t";
   return timeout + "--bytes\t" + std::to_string(base + job.offset) + "+" +
          std::to_string(job.length) + "\t" + std::to_string(job.number) + "\t" +
          std::to_string(job.first_case) + "\t" + std::string(kInputName) + parts + "\n";

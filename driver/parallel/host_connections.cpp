@@ -139,18 +139,25 @@ std::string HostConnections::rsync_options() const {
   return "-rlDzR --rsync-path=" + shell_quoted("sh -c " + shell_quoted(into) + " sh");
 }
 
-std::string HostConnections::job_command() const {
-  const std::string job = "cd \"" + host_directory() +
-                          "\" || exit 1; freecells-job \"$@\"; s=$?; rm -f -- \"$3\"; exit $s";
+std::string HostConnections::job_command(int64_t kill_after) const {
+  const std::string job = "cd \"" + host_directory() + "\" || exit 1; t=$1; shift; " +
+                          "timeout --kill-after=" + std::to_string(kill_after) +
+                          " \"$t\" freecells-job \"$@\"; s=$?; rm -f -- \"$3\"; exit $s";
   return "sh -c " + shell_quoted(job) + " sh";
 }
 
-pid_t HostConnections::spawn(std::size_t i, int& input) const {
+pid_t HostConnections::spawn(std::size_t i, int& input, bool again) const {
   const HostLogin& login = logins_[i];
-  // Once its input closes the host removes the run's directory and stops the run's jobs
-  // still there, whose file arguments are ./NAME-N (the pattern does not match itself).
-  const std::string keep = "cat >/dev/null; pkill -KILL -f '[.]/" + name_ +
-                           "-' 2>/dev/null; rm -rf \"" + host_directory() + "\"";
+  // Once its input closes the host stops the run's jobs still there, whose file arguments are
+  // ./NAME-N, removes the run's directory, and the scripts that GNU parallel writes into its
+  // TMPDIR for a job and that the job removes as it starts, where a job was killed before
+  // (they name the job's file). The pattern "[.]/NAME-" finds those and not this command
+  // itself. Its status is the removal's.
+  const std::string job_file = "'[.]/" + name_ + "-'";
+  const std::string keep = "cat >/dev/null; pkill -KILL -f " + job_file +
+                           " 2>/dev/null; rm -rf \"" + host_directory() +
+                           "\"; s=$?; for f in \"${TMPDIR:-/tmp}\"/par-job-*; do ! grep -qs -- " +
+                           job_file + " \"$f\" || rm -f -- \"$f\"; done; exit $s";
   // ssh takes HOST:PORT as an ssh:// destination.
   const std::string& to = login.destination;
   const bool port = to.find(':') != std::string::npos && to.find(':') == to.rfind(':');
@@ -163,9 +170,10 @@ pid_t HostConnections::spawn(std::size_t i, int& input) const {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_ends[0], STDIN_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const std::string said = control_path(i) + ".said";
+  // What ssh says: why_gone() reads the first try's.
+  const std::string said = control_path(i) + (again ? ".said-again" : ".said");
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, said.c_str(),
-                                   O_WRONLY | O_CREAT | O_APPEND, 0600);
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   // A group of its own, so that Ctrl-C at a terminal leaves it to close the run's files.
@@ -195,7 +203,7 @@ void HostConnections::start() {
   for (std::size_t i = 0; i < logins_.size(); ++i) {
     if (logins_[i].here()) continue;
     Link& link = links_[i];
-    link.pid = spawn(i, link.input);
+    link.pid = spawn(i, link.input, false);
     link.ended = link.pid < 0;
   }
 }
@@ -241,7 +249,7 @@ void HostConnections::finish(double seconds) {
       // Ended early (its sshd went away, or refused it), not for silence: once more, for what
       // the jobs there may have left since.
       link = {};
-      link.pid = spawn(i, link.input);
+      link.pid = spawn(i, link.input, true);
       link.ended = link.pid < 0;
     }
     if (link.input >= 0) close(link.input);

@@ -10,8 +10,9 @@
 // Cost: one login a host a run; each job then opens a session on it rather than a login of
 // its own (three a job: its copy sent, the job, on loopback about 2-3 ms each rather than tens).
 //
-// Tested: tests/parallel_test.cpp (the logins read, the quoting), tests/parallel_lines.sh in
-// .ci/run (over two hosts, one of them gone mid-run).
+// Tested: tests/parallel_test.cpp (the logins read, the quoting), tests/cluster_faults.sh (a
+// job stopped, a host's network cut, its sshd killed, over four hosts) and
+// tests/parallel_lines.sh, in .ci/run.
 #pragma once
 
 #include <sys/types.h>
@@ -37,7 +38,8 @@ HostLogin read_login(std::string_view login);
 // `text` as one word of a POSIX shell.
 std::string shell_quoted(std::string_view text);
 
-// How a host that stopped answering ends: the seconds of silence after which its ssh gives up.
+// How a host that stopped answering ends: the seconds of silence after which its ssh gives up,
+// where --timeout does not set them.
 inline constexpr int64_t kDefaultSilence = 30;
 
 class HostConnections {
@@ -55,9 +57,10 @@ class HostConnections {
   // GNU parallel's rsync options: the job's copy goes into the run's directory on the host,
   // which the first copy there makes.
   std::string rsync_options() const;
-  // The command that runs a job on a host, in the run's directory there, its copy removed
-  // after it: freecells-job's arguments follow ("{2} {3} {=...=} {4} {5}").
-  std::string job_command() const;
+  // The command that runs a job on a host, in the run's directory there, under timeout(1)
+  // (SIGKILL `kill_after` s after its SIGTERM), its copy removed after it: its time-out, then
+  // freecells-job's arguments follow.
+  std::string job_command(int64_t kill_after) const;
   // The run's directory on a host, as the host's shell names it.
   std::string host_directory() const;
 
@@ -92,7 +95,7 @@ class HostConnections {
   };
   std::string ssh_options(std::size_t i, bool master) const;
   std::string control_path(std::size_t i) const;
-  pid_t spawn(std::size_t i, int& input) const;
+  pid_t spawn(std::size_t i, int& input, bool again) const;
   bool silent(std::size_t i) const;  // host i's connection ended as the host stopped answering
   void reap(Link& link, bool block);
 

@@ -122,8 +122,9 @@ std::unique_ptr<HostConnections> connect_hosts(const ParallelOptions& options,
   read_logins(options, given, error);  // read once already, by count_slots
   std::vector<HostLogin> logins;
   for (const std::string& login : given) logins.push_back(read_login(login));
+  // A job's time-out is also how long a host may stay silent.
   return std::make_unique<HostConnections>(std::move(logins), directory.path(), directory.name(),
-                                           kDefaultSilence);
+                                           options.timeout.value_or(kDefaultSilence));
 }
 
 // While it lives, a stop signal closes the run's connections to its hosts.

@@ -1,0 +1,170 @@
+#!/bin/bash
+# shellcheck disable=SC2015  # "A && B || fail": fail ends the run, so it is meant
+# freecells-parallel over a cluster of four hosts (tests/cluster_hosts.sh: an sshd each on
+# 127.0.0.2 .. 127.0.0.5, a login alone in the ssh config) counting a mixed stream of light,
+# heavy and dear cases while a fault strikes at a random moment (fixed seed): one remote job
+# stopped (SIGSTOP), a host's network cut (an nftables rule of this run's own that drops the
+# host's address, removed after), a host's sshd and processes killed; each without and with
+# --retries. Every run is one row of one table and is checked for its status, its one line on
+# standard error, its output (a correct prefix of freecells', or the whole with --retries),
+# that it ended within its deadline, and that no host that answers keeps a file of the run
+# (where one is gone, the line says where its files may remain, and they are there alone).
+#
+# A short --timeout keeps it to a minute or two. Without nftables, root or sshd it cannot run:
+# it says so and fails.
+#
+# Needs root, GNU parallel, rsync, ssh, sshd and nft, and freecells' programs: the installed
+# package, or PROGRAMS (a directory of built programs), which the hosts run too.
+# Usage: tests/cluster_faults.sh SOURCE_DIR [PROGRAMS]
+set -euo pipefail
+source_dir=$1
+programs=${2:-}
+fail() {
+  echo "cluster_faults: $*" >&2
+  exit 1
+}
+cannot_run() { fail "cannot run: $*"; }
+[ "$(id -u)" = 0 ] || cannot_run "needs root (users, sshds and an nftables table of its own)"
+command -v nft >/dev/null || cannot_run "no nft (Debian's nftables)"
+[ -x /usr/sbin/sshd ] || cannot_run "no sshd (Debian's openssh-server)"
+for tool in parallel rsync ssh; do command -v $tool >/dev/null || cannot_run "no $tool"; done
+[ -z "$programs" ] || export PATH="$programs:$PATH"
+command -v freecells-parallel >/dev/null || cannot_run "no freecells-parallel"
+
+# shellcheck source=tests/cluster_hosts.sh
+. "$source_dir/tests/cluster_hosts.sh"
+work=$(mktemp -d) # root's alone (mode 700)
+cut_table=freecells_cluster_$$ # the one nftables table this run makes
+cleanup() {
+  nft delete table ip "$cut_table" 2>/dev/null || true
+  stop_cluster
+  rm -rf "$work"
+}
+trap cleanup EXIT
+nft add table ip "$cut_table" && nft delete table ip "$cut_table" ||
+  cannot_run "nft cannot make a table here (no permission, or no nf_tables in the kernel)"
+
+mkdir -m 700 "$work/hosts"
+start_cluster "$work/hosts" "$programs" || cannot_run "the hosts did not start"
+logins=()
+for i in "${cluster_nodes[@]}"; do logins+=(-S "2/ssh -F $work/hosts/ssh_config node$i"); done
+declare -A before
+for i in "${cluster_nodes[@]}"; do before[$i]=$(host_files "$i"); done
+
+# The stream: light cases, heavy ones and dear ones (dealt into parts), about 3 s over the
+# cluster; the answers freecells gives alone.
+awk 'BEGIN {
+  srand(44)
+  for (c = 0; c < 1800; c++) {
+    if (c % 300 == 150) { w = 2147483647; h = 2147483647; k = 30000 }
+    else if (c % 10 == 0) { w = 1000000; h = 1000000; k = 2000 }
+    else { w = 8; h = 8; k = 1 + c % 8 }
+    print w, h, k
+    for (j = 0; j < k; j++) printf "%d %d\n", 1 + int(rand() * w), 1 + int(rand() * h)
+  }
+  print "0 0 0"
+}' >"$work/mixed.txt"
+freecells <"$work/mixed.txt" >"$work/expected"
+export TMPDIR=$work/tmp
+mkdir "$TMPDIR"
+
+timeout=4 # the run's --timeout, seconds: a job's limit, and a host's silence
+RANDOM=44 # the faults' hosts and moments
+
+# The faults, each done to host $1 once one of its jobs runs.
+stop_job() {
+  local pid
+  pid=$(pgrep -u "$(cluster_user "$1")" -f '^freecells-job ' | head -1 || true)
+  [ -n "$pid" ] && kill -STOP "$pid"
+}
+cut_host() {
+  nft -f - <<END
+table ip $cut_table {
+  chain out { type filter hook output priority 0; ip daddr 127.0.0.$1 drop; ip saddr 127.0.0.$1 drop; }
+}
+END
+}
+host_gone() { kill_host "$1"; }
+# Once a row's run is over: the host as it was.
+mend() { # mend FAULT HOST
+  case $1 in
+    cut_host) nft delete table ip "$cut_table" 2>/dev/null || true ;;
+    host_gone) restart_host "$2" ;;
+    stop_job) pkill -CONT -u "$(cluster_user "$2")" 2>/dev/null || true ;;
+  esac
+}
+
+# One row: fault, arguments, the line on standard error (an extended regular expression, with
+# HOST for the host's name; empty: the whole output, status 0), the deadline in seconds.
+rows=(
+  "stop_job|--timeout $timeout|^freecells-parallel: job [0-9]+ \(cases? [^)]*\) on .*HOST failed: .*time-out of $timeout s|25"
+  "stop_job|--timeout $timeout --retries 2||40"
+  "cut_host|--timeout $timeout|^freecells-parallel: job [0-9]+ \(cases? [^)]*\) on .*HOST failed: no answer for $timeout s; its files may remain in \\\$\{TMPDIR:-/tmp\}/freecells-parallel\.[A-Za-z0-9]+\.\\\$\(id -u\) there$|25"
+  "cut_host|--timeout $timeout --retries 2||40"
+  "host_gone|--timeout $timeout|^freecells-parallel: job [0-9]+ \(cases? [^)]*\) on .*HOST failed: .*; its files may remain in \\\$\{TMPDIR:-/tmp\}/freecells-parallel\.[A-Za-z0-9]+\.\\\$\(id -u\) there$|25"
+  "host_gone|--timeout $timeout --retries 2||40"
+)
+is_prefix() { # is_prefix GOT: GOT is the start of the expected output
+  [ "$(head -c "$(stat -c %s "$1")" "$work/expected" | cmp - "$1" && echo same)" = same ]
+}
+checked=0
+for row in "${rows[@]}"; do
+  IFS='|' read -r fault args line deadline <<<"$row"
+  host=${cluster_nodes[RANDOM % ${#cluster_nodes[@]}]}
+  delay=$(printf "0.%02d" $((RANDOM % 50))) # after the host's first job starts
+  what="$fault on node$host, $args"
+  start=$(date +%s.%N)
+  # shellcheck disable=SC2086  # the row's arguments
+  freecells-parallel --spread "${logins[@]}" $args "$work/mixed.txt" >"$work/got" 2>"$work/err" &
+  run=$!
+  struck=''
+  for _ in $(seq 1000); do
+    if pgrep -u "$(cluster_user "$host")" -f '^freecells-job ' >/dev/null; then
+      sleep "$delay"
+      delay=0 # once waited, the fault strikes at the next moment a job runs there
+      if pgrep -u "$(cluster_user "$host")" -f '^freecells-job ' >/dev/null && $fault "$host"; then
+        struck=1
+        break
+      fi
+    fi
+    kill -0 $run 2>/dev/null || break
+    sleep 0.01
+  done
+  status=0
+  wait $run || status=$?
+  took=$(echo "$(date +%s.%N) - $start" | bc)
+  mend "$fault" "$host"
+  [ -n "$struck" ] || fail "$what: the fault found no job of node$host running"
+  [ "$(echo "$took < $deadline" | bc)" = 1 ] || fail "$what: took $took s, past $deadline s"
+  if [ -z "$line" ]; then
+    [ "$status" = 0 ] && cmp -s "$work/expected" "$work/got" ||
+      fail "$what: status $status, not the whole output; $(cat "$work/err")"
+  else
+    [ "$status" = 1 ] || fail "$what: status $status; $(cat "$work/err")"
+    is_prefix "$work/got" || fail "$what: the output is not a prefix of freecells'"
+    [ "$(wc -l <"$work/err")" = 1 ] && grep -Eq "${line//HOST/node$host}" "$work/err" ||
+      fail "$what: the line is: $(cat "$work/err")"
+  fi
+  [ -z "$(ls -A "$TMPDIR")" ] || fail "$what: left $(ls -A "$TMPDIR") in \$TMPDIR here"
+  # No host keeps a file of the run; one that did not answer keeps them only where the line
+  # says, which is then emptied by hand for the next row.
+  # shellcheck disable=SC2016  # the line names the host's TMPDIR as text
+  remains=$(sed -n 's/.*its files may remain in \${TMPDIR:-\/tmp}\/\(freecells-parallel\.[A-Za-z0-9]*\)\.\$(id -u) there$/\1/p' "$work/err")
+  for i in "${cluster_nodes[@]}"; do
+    kept=$(comm -13 <(echo "${before[$i]}") <(host_files "$i"))
+    if [ -n "$remains" ] && [ "$i" = "$host" ]; then
+      there=$(cluster_home "$i")/tmp/$remains.$(id -u "$(cluster_user "$i")")
+      kept=$(grep -v "^$there\(/\|$\)" <<<"$kept" || true)
+      rm -rf "$there"
+      # GNU parallel's script for a job killed before it started (it names the job's file).
+      while read -r script; do
+        kept=$(grep -v -F -x -- "$script" <<<"$kept" || true)
+        rm -f "$script"
+      done < <(grep -l -F -- "./$remains-" "$(cluster_home "$i")"/tmp/par-job-* 2>/dev/null || true)
+    fi
+    [ -z "$kept" ] || fail "$what: node$i keeps $kept"
+  done
+  echo "cluster_faults: $what: status $status in $took s, $(cat "$work/err")"
+  checked=$((checked + 1))
+done
+echo "cluster_faults: $checked faults over 4 hosts, each ended in time and left nothing behind"
