@@ -77,9 +77,11 @@ for input in example sixteen table mixed; do
     checked=$((checked + 2))
   done
 done
-# Without --spread a small stream is counted in one process, and GNU parallel never starts.
+# Without --spread a small stream is counted in one process, and GNU parallel never starts: the
+# joblog says so.
 freecells-parallel --joblog "$work/joblog" "$work/example.txt" | cmp -s - "$source_dir/examples/cases.expected"
-[ ! -e "$work/joblog" ] || fail "the example went through GNU parallel"
+grep -q "counted in freecells-parallel's own process" "$work/joblog" && ! grep -q freecells-job "$work/joblog" ||
+  fail "the example went through GNU parallel"
 grep -Eq 'freecells-job .* [0-9]+ [0-9]+$' <(freecells-parallel --spread -j 4 --joblog "$work/joblog" \
   "$work/mixed.txt" >/dev/null && cat "$work/joblog") || fail "the mixed stream's dear cases were not dealt"
 

@@ -584,6 +584,29 @@ TEST_F(ParallelRun, MisuseEndsWithOneLine) {
             "freecells-parallel: cannot open /nonexistent/cases: No such file or directory\n");
 }
 
+// A stream counted in this process still shows --bar's progress, and --joblog's log says where
+// each job was counted.
+TEST_F(ParallelRun, BarAndJoblogOfAStreamCountedHere) {
+  const TempFile file("3 3 1 2 2\n8 8 1 1 1\n0 0 0\n");
+  const std::string joblog = tmp_.string() + "/../parallel_run_joblog_" + std::to_string(getpid());
+  const ProgramRun run = run_program(FREECELLS_PARALLEL_BINARY, "",
+                                     {.arguments = {"--bar", "--joblog", joblog, file.path}});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "1\n37\n");
+  EXPECT_EQ(run.err, "\rfreecells-parallel: 100% of the work planned (1 of 1 jobs)\n");
+  std::ifstream log(joblog);
+  const std::string text((std::istreambuf_iterator<char>(log)), {});
+  std::filesystem::remove(joblog);
+  EXPECT_EQ(
+      text.rfind(
+          "Seq\tHost\tStarttime\tJobRuntime\tSend\tReceive\tExitval\tSignal\tCommand\n1\t:\t", 0),
+      0u)
+      << text;
+  EXPECT_NE(text.find("\t0\t0\t0\t0\tcounted in freecells-parallel's own process (cases 1..2)\n"),
+            std::string::npos)
+      << text;
+}
+
 bool gnu_parallel_installed() { return std::system("parallel --version >/dev/null 2>&1") == 0; }
 
 // Through GNU parallel (where it is installed), with the product's job program on PATH: a mixed

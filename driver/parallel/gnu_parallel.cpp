@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "driver/parallel/host_connections.hpp"
 #include "driver/parallel/job_bytes.hpp"
+#include "driver/parallel/join.hpp"
 #include "driver/parallel/stop_signals.hpp"
 
 extern char** environ;
@@ -116,6 +118,17 @@ JobEnd read_joblog(const std::string& path, int64_t number) {
     end = {fields[1], std::atoi(fields[6].c_str()), std::atoi(fields[7].c_str()), true};
   }
   return end;
+}
+
+std::string joblog_header() {
+  return "Seq\tHost\tStarttime\tJobRuntime\tSend\tReceive\tExitval\tSignal\tCommand\n";
+}
+
+std::string joblog_line_counted_here(const PlannedJob& job, double start, double runtime) {
+  char times[64];
+  std::snprintf(times, sizeof times, "%.3f\t%.3f", start, runtime);
+  return std::to_string(job.number) + "\t:\t" + times +
+         "\t0\t0\t0\t0\tcounted in freecells-parallel's own process (" + describe_job(job) + ")\n";
 }
 
 std::string parallel_said(const RunDirectory& directory) {

@@ -56,6 +56,12 @@ struct JobEnd {
 };
 JobEnd read_joblog(const std::string& path, int64_t number);
 
+// A joblog in parallel's columns for a stream counted in this process: its header, then a line
+// a job, on this machine (":"), its command saying that it was counted here. START and RUNTIME
+// in seconds.
+std::string joblog_header();
+std::string joblog_line_counted_here(const PlannedJob& job, double start, double runtime);
+
 // The last line parallel wrote on its standard error in the run's directory, if any.
 std::string parallel_said(const RunDirectory& directory);
 

@@ -141,6 +141,11 @@ bool Join::close_frame(std::string_view text) {
   return true;
 }
 
+void Join::counted_here(int64_t number) {
+  for (; completed_ < number; ++completed_) cost_done_ += jobs_.find(completed_ + 1)->cost;
+  report_progress();
+}
+
 bool Join::stop(std::string why, bool job_said) {
   stopped_ = true;
   job_said_ = job_said;

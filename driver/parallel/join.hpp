@@ -31,6 +31,10 @@ class Join {
   // The next bytes of the jobs' output. False once the join has stopped.
   bool feed(std::string_view bytes);
 
+  // Jobs through `number` counted in this process instead (their answers written there): the
+  // progress moves on as if their frames had come.
+  void counted_here(int64_t number);
+
   // Jobs whose answers are written, the first `completed()` of the plan.
   int64_t completed() const { return completed_; }
   bool stopped() const { return stopped_; }

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -68,19 +70,36 @@ RunOutcome answers_not_written(int error, const AnsweredCases& answered) {
                            .answered = answered.cases()})};
 }
 
-// The jobs counted in this process from the input's bytes, a dealt case whole, into `block`.
+// The jobs counted in this process from the input's bytes, a dealt case whole, into `block`; the
+// join's progress moves on with them (--bar), and `joblog`, where not empty, gets a line each.
 RunOutcome count_here(const JobTable& jobs, const JobBytes& bytes, const std::string& name,
-                      BlockSink& block, const AnsweredCases& answered) {
+                      BlockSink& block, const AnsweredCases& answered, Join& join,
+                      const std::string& joblog) {
+  std::string log = joblog_header();
+  const auto seconds = [] {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+  };
+  const auto write_log = [&](const RunOutcome& outcome) {
+    if (!joblog.empty()) std::ofstream(joblog) << log;
+    return outcome;
+  };
   for (int64_t number = 1; number <= jobs.planned(); ++number) {
     const PlannedJob job = *jobs.find(number);
     if (job.parts > 0 && job.part > 0) continue;
     RangeSource input = job_range(bytes, job.offset, job.length);
-    const RunOutcome outcome = run_cases(input, block, {kProgram, name, job.first_case});
-    if (block.error() != 0) return answers_not_written(block.error(), answered);
-    if (outcome.exit_status != 0) return outcome;
+    const double start = seconds();
+    RunOutcome outcome = run_cases(input, block, {kProgram, name, job.first_case});
+    if (block.error() != 0) outcome = answers_not_written(block.error(), answered);
+    if (outcome.exit_status != 0) return write_log(outcome);
+    const int64_t last = job.parts > 0 ? number + job.parts - 1 : number;
+    for (int64_t counted = number; counted <= last; ++counted) {
+      log += joblog_line_counted_here(*jobs.find(counted), start, seconds() - start);
+    }
+    join.counted_here(last);
   }
-  if (const int error = block.flush(); error != 0) return answers_not_written(error, answered);
-  return {0, {}};
+  const int error = block.flush();
+  return write_log(error != 0 ? answers_not_written(error, answered) : RunOutcome{0, {}});
 }
 
 RunOutcome misuse(const std::string& what) { return {2, std::string(kProgram) + ": " + what}; }
@@ -200,7 +219,9 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     gone = close_hosts(hosts.get());
     if (!dispatcher.start_error().empty()) errors.write_line(dispatcher.start_error());
     BlockSink block(output);
-    const RunOutcome counted = count_here(jobs, bytes, input.name, block, output);
+    const RunOutcome counted =
+        count_here(jobs, bytes, input.name, block, output, join,
+                   options.joblog.empty() ? std::string() : joblog_path(options, directory));
     if (block.error() == EPIPE) reader_gone(directory);
     if (counted.exit_status != 0) outcome = counted;
   } else {
@@ -221,7 +242,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     errors.write_line(failure_line({.kind = RunFault::Kind::kHostsGone, .gone = gone}));
   }
   remove_directory(directory.path());
-  if (options.bar && dispatcher.sending()) progress.write("\n");  // the bar's line ends
+  if (options.bar && join.completed() > 0) progress.write("\n");  // the bar's line ends
   return outcome;
 }
 
