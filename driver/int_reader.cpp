@@ -8,10 +8,10 @@ namespace freecells {
 
 IntReader::IntReader(InputSource& source)
     : source_(source),
-      buffer_(new char[kBlock + 1 + kPadding]()),
+      buffer_(new char[kBlock + 1 + kPadding]),
       pos_(buffer_.get()),
       end_(buffer_.get()) {
-  buffer_[0] = kSentinel;
+  end_data(0);
 }
 
 bool IntReader::fill() {
@@ -41,13 +41,13 @@ bool IntReader::fill() {
   pos_ = end_ = buffer_.get();
   const std::ptrdiff_t n = source_.read({buffer_.get(), kBlock});
   if (n <= 0) {
-    buffer_[0] = kSentinel;
+    end_data(0);
     at_end_ = true;
     error_code_ = n < 0 ? static_cast<int>(-n) : 0;
     return false;
   }
   end_ = pos_ + n;
-  buffer_[static_cast<std::size_t>(n)] = kSentinel;
+  end_data(static_cast<std::size_t>(n));
   return true;
 }
 

@@ -12,6 +12,7 @@
 // that may only decline ("ask the careful path") and share its sign limit and negation.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -193,6 +194,11 @@ class IntReader {
   // Bytes after the sentinel, so that is_short_pair may read four bytes past any position.
   static constexpr std::size_t kPadding = 4;
   static constexpr char kSentinel = 'e';
+  // Ends the data at buffer_[size] with the sentinel, and the padding after it too, so that
+  // every byte a parser may read is set. Once a block, out of the case loop's way.
+  [[gnu::noinline]] void end_data(std::size_t size) {
+    std::fill_n(buffer_.get() + size, 1 + kPadding, kSentinel);
+  }
   InputSource& source_;
   std::unique_ptr<char[]> buffer_;
   const char* pos_;
