@@ -74,8 +74,8 @@ void merge_by_pair_intersection(const Merge& merge, Sink& sink);
 void merge_by_pair_intersection(const Merge& merge, KeepingSink& sink);
 void merge_by_turned_quarters(const Merge& merge, Sink& sink);
 void merge_by_turned_quarters(const Merge& merge, KeepingSink& sink);
-void merge_by_rotated_compares(const Merge& merge, Sink& sink);
-void merge_by_rotated_compares(const Merge& merge, KeepingSink& sink);
+void merge_by_pair_broadcasts(const Merge& merge, Sink& sink);
+void merge_by_pair_broadcasts(const Merge& merge, KeepingSink& sink);
 #endif
 
 }  // namespace freecells::sorted_merge

@@ -41,7 +41,7 @@ const CopyRow<Entry> kCopies[] = {
      "merge-vp2intersect",
      FREECELLS_MERGE_VP2INTERSECT,
      2},
-    {{merge_by_rotated_compares, merge_by_rotated_compares}, "merge-avx2", FREECELLS_MERGE_AVX2, 4},
+    {{merge_by_pair_broadcasts, merge_by_pair_broadcasts}, "merge-avx2", FREECELLS_MERGE_AVX2, 4},
     {{merge_by_turned_quarters, merge_by_turned_quarters},
      "merge-avx512f",
      FREECELLS_MERGE_AVX512,

@@ -8,8 +8,8 @@
 // has is chosen at run time:
 // - pair_intersection (AVX-512 VP2INTERSECT, which compares 16 values with 16 in one
 //   instruction; sorted_merge_vp2intersect.cpp);
-// - rotated_compares (AVX2, 8 values with 8 in eight compares against turned copies;
-//   sorted_merge_avx2.cpp);
+// - pair_broadcasts (AVX2, 8 values with 8 in eight compares against b's pairs of values,
+//   each broadcast; sorted_merge_avx2.cpp);
 // - turned_quarters (AVX-512F, 16 values with 16 in sixteen compares against turned copies;
 //   sorted_merge_avx512.cpp), after AVX2 in the table: slower than it inside the count on
 //   both processors measured (docs/history.md);

@@ -1,5 +1,14 @@
-// The merge copy for AVX2: blocks of 8 values against 8, by compares alone. Cost O(n + m)
-// block steps of 8 values (its speed: freecells_micro's BM_SortedMerge, bench/results.md).
+// The merge copy for AVX2: blocks of 8 values against 8, each of a's blocks against b's four
+// pairs of values, each pair broadcast from memory. Cost O(n + m) block steps of 8 values
+// (its speed: freecells_micro's BM_SortedMerge, bench/results.md).
+//
+// What bounds it: a step that only counts is one add (a's offset), one shuffle, eight
+// compares and eight ors, adds and subtracts into the count, all on the vector pipes; the
+// four broadcasts are loads, and the move to the next blocks is one compare and two
+// conditional moves (vector_merge.hpp). On the Zen 5 measured (the AVX-512 EPYC, built as
+// AVX2-only) the step waits on the four vector pipes; llvm-mca's Zen 3 model puts the
+// broadcasts on its two shuffle pipes too, where they and the compares share the four. Two
+// runs side by side keep the pipes busy on both; three or four gain nothing.
 //
 // Tested: tests/sorted_merge_test.cpp and fuzz/merge_fuzz.cpp against the portable merge,
 // where the processor has AVX2; tests/emulated_cpus.sh runs the program as a Haswell.
@@ -8,60 +17,112 @@
 #if FREECELLS_VECTOR_COPIES
 #include <immintrin.h>
 
+#include <cstring>
+
 #define FREECELLS_COPY_TARGET FREECELLS_MERGE_AVX2
 #include "board/count/kernels/merges/vector_merge.hpp"
 
 namespace freecells::sorted_merge {
 namespace {
 
-// Blocks of 8 against 8: each lane of a meets each lane of b in one of 8 compares. b turned
-// within its 128-bit halves by 0 to 3 lanes meets a, and a with its halves swapped; a lane
-// of the swapped a is a's lane 4 away, so its bits go back by turning the 8-bit mask by 4.
-// (Four shuffles and eight compares, which spread over three ports.)
-struct RotatedCompares {
-  static constexpr std::size_t kBlock = 8;
-  using Vector = __m256i;
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
+// A block of 8 values against 8: b's pairs (b[2q], b[2q+1]), q < 4, each broadcast to every
+// lane pair, meet a and a with its neighbours swapped. Lane i of a pair holds b[2q + i % 2],
+// so a meets b[2q + i % 2] in lane i and the swapped a meets b[2q + 1 - i % 2]: every pair of
+// values meets once. Each lane of the compares of a (or of the swapped a) holds one of a's
+// values, and b's values differ, so a lane matches in at most one of its four compares and
+// the four can be or-ed; the swapped a's bits go back to a's lanes by swapping neighbours.
+struct PairBroadcasts {
+  static constexpr std::size_t kBlock = 8, kRuns = 2;
+  // A block is read where it is used: a's once with its offset, b's a pair at a time.
+  struct Block {
+    const uint32_t* values;
+    std::size_t size;  // 1 to 8; the lanes past it hold the last value
+  };
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Block load(const uint32_t* x) {
+    return {x, kBlock};
   }
-  // n values, 1 <= n <= 8, the lanes past them holding the last value.
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector load(const uint32_t* x,
-                                                                                std::size_t n) {
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Block load(const uint32_t* x,
+                                                                               std::size_t n) {
+    return {x, n};
+  }
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static __m256i lanes_of(Block x) {
+    if (x.size == kBlock) return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x.values));
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i in_list = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)), lane);
-    return _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(x[n - 1])),
-                              _mm256_maskload_epi32(reinterpret_cast<const int*>(x), in_list),
-                              in_list);
+    const __m256i in_list = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(x.size)), lane);
+    return _mm256_blendv_epi8(
+        _mm256_set1_epi32(static_cast<int>(x.values[x.size - 1])),
+        _mm256_maskload_epi32(reinterpret_cast<const int*>(x.values), in_list), in_list);
   }
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Vector add(Vector x,
-                                                                               uint32_t delta) {
-    return _mm256_add_epi32(x, _mm256_set1_epi32(static_cast<int>(delta)));
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static __m256i add(Block x,
+                                                                                uint32_t delta) {
+    return _mm256_add_epi32(lanes_of(x), _mm256_set1_epi32(static_cast<int>(delta)));
   }
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static unsigned lanes(Vector a,
-                                                                                   Vector b) {
-    const __m256i b1 = _mm256_shuffle_epi32(b, _MM_SHUFFLE(0, 3, 2, 1));
-    const __m256i b2 = _mm256_shuffle_epi32(b, _MM_SHUFFLE(1, 0, 3, 2));
-    const __m256i b3 = _mm256_shuffle_epi32(b, _MM_SHUFFLE(2, 1, 0, 3));
-    const __m256i swapped = _mm256_permute4x64_epi64(a, _MM_SHUFFLE(1, 0, 3, 2));
-    const __m256i same_half =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(a, b), _mm256_cmpeq_epi32(a, b1)),
-                        _mm256_or_si256(_mm256_cmpeq_epi32(a, b2), _mm256_cmpeq_epi32(a, b3)));
-    const __m256i other_half = _mm256_or_si256(
-        _mm256_or_si256(_mm256_cmpeq_epi32(swapped, b), _mm256_cmpeq_epi32(swapped, b1)),
-        _mm256_or_si256(_mm256_cmpeq_epi32(swapped, b2), _mm256_cmpeq_epi32(swapped, b3)));
-    const auto other = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(other_half)));
-    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(same_half))) |
-           ((other >> 4 | other << 4) & 0xffu);
+  // b's pair q in every lane pair: a load of 8 bytes for a whole block, else from its lanes.
+  template <int q>
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static __m256i pair(Block b) {
+    if (b.size == kBlock) {
+      long long both;
+      std::memcpy(&both, b.values + 2 * q, sizeof both);
+      return _mm256_set1_epi64x(both);
+    }
+    return _mm256_permute4x64_epi64(lanes_of(b), q * 0x55);
+  }
+  // The lanes of a that meet b (same), and of the swapped a (swapped), -1 where they do.
+  struct Found {
+    __m256i same, swapped;
+  };
+  // The lanes of x that meet one of the four pairs.
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static __m256i any_pair(
+      __m256i x, __m256i p0, __m256i p1, __m256i p2, __m256i p3) {
+    return _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi32(x, p0), _mm256_cmpeq_epi32(x, p1)),
+                           _mm256_or_si256(_mm256_cmpeq_epi32(x, p2), _mm256_cmpeq_epi32(x, p3)));
+  }
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static Found find(__m256i a, Block b) {
+    const __m256i neighbours = _mm256_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m256i b0 = pair<0>(b), b1 = pair<1>(b), b2 = pair<2>(b), b3 = pair<3>(b);
+    return {any_pair(a, b0, b1, b2, b3), any_pair(neighbours, b0, b1, b2, b3)};
+  }
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static unsigned mask(__m256i x) {
+    return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(x)));
+  }
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static bool any(__m256i a, Block b) {
+    const Found found = find(a, b);
+    return !_mm256_testz_si256(_mm256_or_si256(found.same, found.swapped),
+                               _mm256_or_si256(found.same, found.swapped));
+  }
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static unsigned lanes(__m256i a,
+                                                                                   Block b) {
+    const Found found = find(a, b);
+    const unsigned swapped = mask(found.swapped);
+    return mask(found.same) | (swapped & 0x55u) << 1 | (swapped >> 1 & 0x55u);
+  }
+  // The count in 8 lanes, each compare's -1 subtracted. Each of a's values is counted once
+  // at most, and lane i counts only those in lanes i and i ^ 1 of a's blocks, a quarter of a
+  // (and two) at most: below 2^32 for any list of distinct 32-bit values.
+  struct Tally {
+    __m256i lanes = _mm256_setzero_si256();
+  };
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static void tally(Tally& tally,
+                                                                               __m256i a, Block b) {
+    const Found found = find(a, b);
+    tally.lanes = _mm256_sub_epi32(tally.lanes, _mm256_add_epi32(found.same, found.swapped));
+  }
+  [[gnu::target(FREECELLS_COPY_TARGET)]] static int64_t total(const Tally& tally) {
+    alignas(32) uint32_t lanes[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), tally.lanes);
+    int64_t sum = 0;
+    for (const uint32_t lane : lanes) sum += lane;
+    return sum;
   }
 };
 
 }  // namespace
 
-void merge_by_rotated_compares(const Merge& merge, Sink& sink) {
-  vector_merge<RotatedCompares>(merge, sink);
+void merge_by_pair_broadcasts(const Merge& merge, Sink& sink) {
+  vector_merge<PairBroadcasts>(merge, sink);
 }
-void merge_by_rotated_compares(const Merge& merge, KeepingSink& sink) {
-  vector_merge<RotatedCompares>(merge, sink);
+void merge_by_pair_broadcasts(const Merge& merge, KeepingSink& sink) {
+  vector_merge<PairBroadcasts>(merge, sink);
 }
 
 }  // namespace freecells::sorted_merge

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "board/count/kernels/merges/merge_copies.hpp"
 
@@ -20,11 +22,24 @@ namespace {
 // the lists' ends, their lanes past the end padded with the block's last value, which b's
 // lanes may repeat harmlessly and a's are masked off.
 //
+// A copy's Compare gives its block (kBlock, load, add) and lanes(a, b), the lanes of a
+// that b has as a mask. A copy whose compares end in vectors may do with less than the mask:
+// any(a, b), whether a and b share a value, which a keeping sink asks before it asks for the
+// lanes; and Tally, a count kept in vector lanes, with tally(Tally&, a, b) and total(Tally),
+// for a sink that only counts.
+//
 // A block step waits on the load of the last values it compares, so a lone merge runs at the
-// speed of that chain. Three merges over disjoint ranges of values, cut at a's thirds, run
-// side by side, so that each waits while the others run (four spill registers and gain
-// nothing).
-constexpr std::size_t kRuns = 3;
+// speed of that chain. kRuns merges over disjoint ranges of values, cut at a's kRuns-ths, run
+// side by side, so that each waits while the others run; a copy may set its own (kRuns), else
+// three (four spill registers and gain nothing on the AVX-512 copies).
+template <class Compare>
+constexpr std::size_t kRuns = [] {
+  if constexpr (requires { Compare::kRuns; }) {
+    return Compare::kRuns;
+  } else {
+    return std::size_t{3};
+  }
+}();
 
 // One merge: [a, a_end) with [b, b_end).
 struct Run {
@@ -39,17 +54,18 @@ struct Run {
   }
 };
 
-void split(const Merge& merge, Run (&runs)[kRuns]) {
+template <std::size_t kCount>
+void split(const Merge& merge, Run (&runs)[kCount]) {
   const uint32_t *a = merge.a, *b = merge.b;
   const std::size_t n = merge.n, m = merge.m;
-  if (n < kRuns * 256) {  // too short to pay for the cuts: one run, the others empty
+  if (n < kCount * 256) {  // too short to pay for the cuts: one run, the others empty
     runs[0] = {a, a + n, b, b + m};
-    runs[1] = runs[2] = {a + n, a + n, b + m, b + m};
+    for (std::size_t s = 1; s < kCount; ++s) runs[s] = {a + n, a + n, b + m, b + m};
     return;
   }
   const uint32_t* b_from = b;
-  for (std::size_t s = 0; s < kRuns; ++s) {
-    const std::size_t a_from = n * s / kRuns, a_to = n * (s + 1) / kRuns;
+  for (std::size_t s = 0; s < kCount; ++s) {
+    const std::size_t a_from = n * s / kCount, a_to = n * (s + 1) / kCount;
     // b's values below a[a_to]'s go with this run: a value shared lies in one run of each.
     const uint32_t* b_to =
         a_to < n ? std::lower_bound(b_from, b + m, a[a_to] + merge.delta) : b + m;
@@ -58,27 +74,57 @@ void split(const Merge& merge, Run (&runs)[kRuns]) {
   }
 }
 
-// kBlock when a block's last value minus the other's is <= 0, else 0. Written as a sign
-// mask: as a comparison, GCC turns one of the two moves into a branch, which the random order
-// of the values mispredicts half the time (the merge took twice as long).
+// The count of a merge that only counts: the copy's Tally, else the lanes' popcounts.
+struct MaskTally {
+  int64_t count = 0;
+};
+template <class Compare>
+struct TallyOf {
+  using Type = MaskTally;
+};
+template <class Compare>
+requires requires { typename Compare::Tally; }
+struct TallyOf<Compare> {
+  using Type = typename Compare::Tally;
+};
+template <class Compare>
+using Tally = typename TallyOf<Compare>::Type;
+
+// Moves past the block whose last value is smaller, both when they agree: one compare and
+// two conditional moves. Written in assembly: GCC turns every branch-free form of the two
+// choices into branches (it sees that they share a compare), or into ten instructions, and
+// a branch on the random order of the values is mispredicted half the time.
 template <std::size_t kBlock>
-std::size_t past_block(int64_t last_minus_other) {
-  return static_cast<std::size_t>(((last_minus_other - 1) >> 63) & int64_t{kBlock});
+[[gnu::always_inline]] inline void move_past(Run& run, uint32_t delta) {
+  const uint32_t last_a = run.a[kBlock - 1] + delta;
+  const uint32_t* const next_a = run.a + kBlock;
+  const uint32_t* const next_b = run.b + kBlock;
+  asm("cmpl %[last_b], %[last_a]\n\t"
+      "cmovbeq %[next_a], %[a]\n\t"
+      "cmovaeq %[next_b], %[b]"
+      : [a] "+r"(run.a), [b] "+r"(run.b)
+      : [last_a] "r"(last_a), [last_b] "m"(run.b[kBlock - 1]), [next_a] "r"(next_a),
+        [next_b] "r"(next_b)
+      : "cc");
 }
 
 // A step over whole blocks.
 template <class Compare, class AnySink>
-[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void block_step(Run& run,
-                                                                                  uint32_t delta,
-                                                                                  AnySink& sink) {
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void block_step(
+    Run& run, uint32_t delta, AnySink& sink, Tally<Compare>& tally) {
   constexpr std::size_t kBlock = Compare::kBlock;
-  const unsigned lanes =
-      Compare::lanes(Compare::add(Compare::load(run.a), delta), Compare::load(run.b));
-  if (!AnySink::kKeeps || lanes != 0) sink.block(run.a, lanes);
-  const int64_t last_a_minus_b =
-      int64_t{static_cast<uint32_t>(run.a[kBlock - 1] + delta)} - int64_t{run.b[kBlock - 1]};
-  run.a += past_block<kBlock>(last_a_minus_b);
-  run.b += past_block<kBlock>(-last_a_minus_b);
+  const auto a = Compare::add(Compare::load(run.a), delta);
+  const auto b = Compare::load(run.b);
+  if constexpr (AnySink::kKeeps && requires { Compare::any(a, b); }) {
+    if (Compare::any(a, b)) sink.block(run.a, Compare::lanes(a, b));
+  } else if constexpr (AnySink::kKeeps) {
+    if (const unsigned lanes = Compare::lanes(a, b); lanes != 0) sink.block(run.a, lanes);
+  } else if constexpr (requires { typename Compare::Tally; }) {
+    Compare::tally(tally, a, b);
+  } else {
+    tally.count += std::popcount(Compare::lanes(a, b));
+  }
+  move_past<kBlock>(run, delta);
 }
 
 // The rest of a run, over blocks cut short at the lists' ends.
@@ -101,29 +147,48 @@ template <class Compare, class AnySink>
   }
 }
 
-template <class Compare, class AnySink>
-[[gnu::target(FREECELLS_COPY_TARGET)]] void vector_merge(const Merge& merge, AnySink& sink) {
-  static_assert(kRuns == 3);
+// Rounds of steps that need no bounds checks, one step of each run a round, while every run
+// has blocks in both lists. The runs and tallies are copied in and out, each one named by a
+// constant, so that GCC keeps them in registers.
+template <class Compare, class AnySink, std::size_t... s>
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void side_by_side(
+    Run (&runs)[sizeof...(s)], uint32_t delta, AnySink& sink,
+    Tally<Compare> (&tallies)[sizeof...(s)], std::index_sequence<s...>) {
   constexpr std::size_t kBlock = Compare::kBlock;
-  Run runs[kRuns];
-  split(merge, runs);
-  const uint32_t delta = merge.delta;
-  // Rounds of steps that need no bounds checks, while every run has blocks in both lists.
+  Run local[] = {runs[s]...};
+  Tally<Compare> tally[] = {tallies[s]...};
   for (;;) {
-    const std::size_t steps = std::min(
-        {runs[0].sure_steps(kBlock), runs[1].sure_steps(kBlock), runs[2].sure_steps(kBlock)});
+    const std::size_t steps = std::min({local[s].sure_steps(kBlock)...});
     if (steps == 0) break;
     for (std::size_t k = 0; k < steps; ++k) {
-      block_step<Compare>(runs[0], delta, sink);
-      block_step<Compare>(runs[1], delta, sink);
-      block_step<Compare>(runs[2], delta, sink);
+      (block_step<Compare>(local[s], delta, sink, tally[s]), ...);
     }
   }
-  for (Run& run : runs) {
+  ((runs[s] = local[s]), ...);
+  ((tallies[s] = tally[s]), ...);
+}
+
+template <class Compare, class AnySink>
+[[gnu::target(FREECELLS_COPY_TARGET)]] void vector_merge(const Merge& merge, AnySink& sink) {
+  constexpr std::size_t kBlock = Compare::kBlock, kCount = kRuns<Compare>;
+  Run runs[kCount];
+  split(merge, runs);
+  const uint32_t delta = merge.delta;
+  Tally<Compare> tallies[kCount] = {};
+  side_by_side<Compare>(runs, delta, sink, tallies, std::make_index_sequence<kCount>());
+  for (std::size_t s = 0; s < kCount; ++s) {
+    Run& run = runs[s];
     for (std::size_t steps; (steps = run.sure_steps(kBlock)) != 0;) {
-      for (std::size_t k = 0; k < steps; ++k) block_step<Compare>(run, delta, sink);
+      for (std::size_t k = 0; k < steps; ++k) block_step<Compare>(run, delta, sink, tallies[s]);
     }
     finish<Compare>(run, delta, sink);
+    if constexpr (!AnySink::kKeeps) {
+      if constexpr (requires { typename Compare::Tally; }) {
+        sink.shared.count += Compare::total(tallies[s]);
+      } else {
+        sink.shared.count += tallies[s].count;
+      }
+    }
   }
 }
 
