@@ -60,9 +60,11 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
   const std::vector<const MergeCopy*> copies = available_copies();
   std::mt19937_64 rng(15);
   // Ranges from dense (most values shared) to sparse, placed anywhere below 2^32; lengths
-  // around the blocks of 8 and 16, and long enough to be cut into three runs.
+  // around the blocks of 8 and 16, and around the lengths the merges first cut into two runs
+  // (512) or three (768).
   for (const uint32_t range : {40u, 300u, 5000u, 4294967295u}) {
-    for (const std::size_t n : {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u, 200u, 1000u}) {
+    for (const std::size_t n :
+         {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u, 200u, 511u, 512u, 767u, 768u, 1000u}) {
       for (const std::size_t m : {0u, 5u, 9u, 16u, 31u, 48u, 250u, 2000u}) {
         const uint32_t base = static_cast<uint32_t>(rng() % (uint64_t{UINT32_MAX} - range + 1));
         std::vector<uint32_t> a = ascending(rng, n, range), b = ascending(rng, m, range);
@@ -92,15 +94,17 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
 }
 
 // Shared values placed where the vector merges change gear: a holds 1000 values 3i (so the
-// three side-by-side runs split it at indices 333 and 666), b holds a's values at the row's
-// indices and, with filler, 2000 values that a lacks (3j + 1), so that b's blocks fall
-// elsewhere. A value at a split belongs to exactly one run; one at a block's first or last
-// lane is where a block step moves on; a run of neighbours shared keeps both lists moving
-// together.
+// three side-by-side runs of the AVX-512 copies split it at indices 333 and 666, the AVX2
+// copy's two at 500), b holds a's values at the row's indices and, with filler, 2000 values
+// that a lacks (3j + 1), so that b's blocks fall elsewhere. A value at a split belongs to
+// exactly one run; one at a block's first or last lane is where a block step moves on; one at
+// an even or an odd lane meets b's pairs unswapped or swapped (the AVX2 copy); a run of
+// neighbours shared keeps both lists moving together.
 TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
-  std::vector<std::size_t> block_edges, all, run;
+  std::vector<std::size_t> block_edges, all, run, even_indices, odd_indices;
   for (std::size_t i = 0; i < 1000; ++i) {
     if (i % 8 == 0 || i % 8 == 7) block_edges.push_back(i);
+    (i % 2 == 0 ? even_indices : odd_indices).push_back(i);
     all.push_back(i);
   }
   for (std::size_t i = 400; i < 480; ++i) run.push_back(i);
@@ -109,11 +113,13 @@ TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
     std::vector<std::size_t> shared;  // indices into a
   } rows[] = {
       {"none", {}},
-      {"at the splits", {333, 666}},
-      {"beside the splits", {332, 334, 665, 667}},
+      {"at the splits", {333, 500, 666}},
+      {"beside the splits", {332, 334, 499, 501, 665, 667}},
       {"first and last", {0, 999}},
       {"first lanes and last lanes of every block", block_edges},
       {"a run of 80 neighbours", run},
+      {"every even index", even_indices},
+      {"every odd index", odd_indices},
       {"every value", all},
   };
   std::mt19937_64 rng(16);
@@ -146,6 +152,48 @@ TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
                 << where;
           }
         }
+      }
+    }
+  }
+}
+
+// Lists that cross 2^31 or end at 2^32 - 1, as values or as stored values: the steps compare
+// the blocks' last values unsigned, and a's offset less b's may wrap a's values past 2^32 - 1.
+// a holds first + 3i (i <= 600), b first + 2j (j <= 900): they share first + 6t (t <= 300),
+// the last of them first + 1800 in both. Each list is stored less its offset.
+TEST(SortedMerge, ValuesAcrossTheSignBitAndTheTop) {
+  constexpr uint32_t kHalf = 2147483648u, kTop = 4294967295u;
+  const struct {
+    const char* name;
+    uint32_t first, a_offset, b_offset;
+  } rows[] = {
+      {"values across 2^31", kHalf - 900, 0, 0},
+      {"values up to 2^32 - 1", kTop - 1800, 0, 0},
+      {"values up to 2^32 - 1, a's offset not b's", kTop - 1800, 5, 0},
+      {"a stored across 2^31, its offset wrapping", 1000, kHalf + 1900, 0},
+      {"b stored across 2^31, its offset wrapping", 1000, 0, kHalf + 1900},
+      {"both stored up to 2^32 - 1, their offsets wrapping", 1000, 2801, 2801},
+      {"a stored up to 2^32 - 1, b across 2^31", 1000, 2801, kHalf + 1900},
+  };
+  for (const auto& row : rows) {
+    std::vector<uint32_t> a_stored, b_stored;
+    for (uint32_t i = 0; i <= 600; ++i) a_stored.push_back(row.first + 3 * i - row.a_offset);
+    for (uint32_t j = 0; j <= 900; ++j) b_stored.push_back(row.first + 2 * j - row.b_offset);
+    const ShiftedList a{a_stored.data(), a_stored.size(), row.a_offset};
+    const ShiftedList b{b_stored.data(), b_stored.size(), row.b_offset};
+    // keep takes every other shared value: first + 6t mod 4 goes first, first + 2, first...
+    const auto two_of_four = [](uint32_t value) { return value % 4 < 2; };
+    int64_t kept = 0;
+    for (uint32_t t = 0; t <= 300; ++t) kept += (row.first + 6 * t) % 4 < 2;
+    for (const MergeCopy* copy : available_copies()) {
+      for (const bool a_first : {true, false}) {
+        const auto where = ::testing::Message()
+                           << copy->name << ", " << row.name << (a_first ? "" : ", b first");
+        const ShiftedList x = a_first ? a : b, y = a_first ? b : a;
+        const SharedValues shared = sorted_merge::count(*copy, x, y, two_of_four);
+        EXPECT_EQ(shared.count, 301) << where;
+        EXPECT_EQ(shared.kept, kept) << where;
+        EXPECT_EQ(sorted_merge::count(*copy, x, y).count, 301) << where;
       }
     }
   }
