@@ -91,6 +91,23 @@ void BM_SortedMerge(benchmark::State& state) {
 }
 BENCHMARK(BM_SortedMerge)->DenseRange(0, static_cast<int>(sorted_merge::copies().size()) - 1);
 
+// The merges of BM_SortedMerge that also ask keep about each value the lists share, as the
+// sparse count's merges do where a line's pieces rule values out; items as there.
+void BM_SortedMergeKeeping(benchmark::State& state) {
+  const auto& copy = copy_row(sorted_merge::copies(), state);
+  if (!available(copy)) return state.SkipWithError("not on this processor");
+  std::mt19937 rng(3);
+  const std::vector<uint32_t> a = random_list(rng), b = random_list(rng);
+  const auto is_odd = [](uint32_t value) { return value % 2 == 1; };
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        sorted_merge::count(copy, {a.data(), a.size(), 0}, {b.data(), b.size(), 0}, is_odd).kept);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(a.size() + b.size()));
+}
+BENCHMARK(BM_SortedMergeKeeping)
+    ->DenseRange(0, static_cast<int>(sorted_merge::copies().size()) - 1);
+
 // The lap pairs of the columns by shifted laps on the lists of BM_SortedMerge, under the shifts
 // of 2, 3 and 8 laps; items = both lists' values. Args: the copy's row, named in
 // the label, and the laps.

@@ -61,10 +61,10 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
   std::mt19937_64 rng(15);
   // Ranges from dense (most values shared) to sparse, placed anywhere below 2^32; lengths
   // around the blocks of 8 and 16, and around the lengths the merges first cut into two runs
-  // (512) or three (768).
+  // (512), three (768) or four (1024).
   for (const uint32_t range : {40u, 300u, 5000u, 4294967295u}) {
     for (const std::size_t n :
-         {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u, 200u, 511u, 512u, 767u, 768u, 1000u}) {
+         {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u, 200u, 511u, 512u, 767u, 768u, 1023u, 1024u, 1500u}) {
       for (const std::size_t m : {0u, 5u, 9u, 16u, 31u, 48u, 250u, 2000u}) {
         const uint32_t base = static_cast<uint32_t>(rng() % (uint64_t{UINT32_MAX} - range + 1));
         std::vector<uint32_t> a = ascending(rng, n, range), b = ascending(rng, m, range);
@@ -93,16 +93,17 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
   }
 }
 
-// Shared values placed where the vector merges change gear: a holds 1000 values 3i (so the
-// three side-by-side runs of the AVX-512 copies split it at indices 333 and 666, the AVX2
-// copy's two at 500), b holds a's values at the row's indices and, with filler, 2000 values
-// that a lacks (3j + 1), so that b's blocks fall elsewhere. A value at a split belongs to
-// exactly one run; one at a block's first or last lane is where a block step moves on; one at
-// an even or an odd lane meets b's pairs unswapped or swapped (the AVX2 copy); a run of
-// neighbours shared keeps both lists moving together.
+// Shared values placed where the vector merges change gear: a holds 1200 values 3i + 7 (so
+// that the side-by-side runs split it at indices 600 (two runs, the AVX2 copy), 400 and 800
+// (three, AVX-512F) and 300, 600 and 900 (four, VP2INTERSECT)), b holds a's values at the
+// row's indices and, with filler, 2400 values that a lacks (3j + 8 and 3j + 9), so that b's
+// blocks fall elsewhere. A value at a split belongs to exactly one run; one at a block's
+// first or last lane is where a block step moves on; one at an even or an odd lane meets b's
+// pairs unswapped or swapped (the AVX2 copy); a run of neighbours shared keeps both lists
+// moving together.
 TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
   std::vector<std::size_t> block_edges, all, run, even_indices, odd_indices;
-  for (std::size_t i = 0; i < 1000; ++i) {
+  for (std::size_t i = 0; i < 1200; ++i) {
     if (i % 8 == 0 || i % 8 == 7) block_edges.push_back(i);
     (i % 2 == 0 ? even_indices : odd_indices).push_back(i);
     all.push_back(i);
@@ -113,9 +114,9 @@ TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
     std::vector<std::size_t> shared;  // indices into a
   } rows[] = {
       {"none", {}},
-      {"at the splits", {333, 500, 666}},
-      {"beside the splits", {332, 334, 499, 501, 665, 667}},
-      {"first and last", {0, 999}},
+      {"at the splits", {300, 400, 600, 800, 900}},
+      {"beside the splits", {299, 301, 399, 401, 599, 601, 799, 801, 899, 901}},
+      {"first and last", {0, 1199}},
       {"first lanes and last lanes of every block", block_edges},
       {"a run of 80 neighbours", run},
       {"every even index", even_indices},
@@ -126,10 +127,10 @@ TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
   for (const auto& row : rows) {
     for (const bool filler : {false, true}) {
       std::vector<uint32_t> a, b;
-      for (uint32_t i = 0; i < 1000; ++i) a.push_back(3 * i + 7);
+      for (uint32_t i = 0; i < 1200; ++i) a.push_back(3 * i + 7);
       for (const std::size_t i : row.shared) b.push_back(a[i]);
       if (filler) {
-        for (uint32_t j = 0; j < 2000; ++j) b.push_back(3 * (j * 3 % 1000) + 8 + j / 1000);
+        for (uint32_t j = 0; j < 2400; ++j) b.push_back(3 * (j * 7 % 1200) + 8 + j / 1200);
       }
       std::sort(b.begin(), b.end());
       b.erase(std::unique(b.begin(), b.end()), b.end());

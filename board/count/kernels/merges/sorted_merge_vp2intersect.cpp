@@ -16,8 +16,11 @@
 namespace freecells::sorted_merge {
 namespace {
 
-// Blocks of 16 against 16, by VP2INTERSECT.
+// Blocks of 16 against 16, by VP2INTERSECT, four runs side by side: a step is few
+// instructions, which wait on the chain of loads that moves each run on, so four runs keep
+// the compares busy where three left them waiting (on the Zen 5 measured).
 struct PairIntersection : ZmmBlocks {
+  static constexpr std::size_t kRuns = 4;
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static unsigned lanes(Vector a,
                                                                                    Vector b) {
     return pair_intersection_lanes(a, b);

@@ -30,8 +30,8 @@ namespace {
 //
 // A block step waits on the load of the last values it compares, so a lone merge runs at the
 // speed of that chain. kRuns merges over disjoint ranges of values, cut at a's kRuns-ths, run
-// side by side, so that each waits while the others run; a copy may set its own (kRuns), else
-// three (four spill registers and gain nothing on the AVX-512 copies).
+// side by side, so that each waits while the others run: three unless the copy sets its own
+// (kRuns), as many as keep its pipes busy where measured (each copy's file says how many).
 template <class Compare>
 constexpr std::size_t kRuns = [] {
   if constexpr (requires { Compare::kRuns; }) {
@@ -116,9 +116,13 @@ template <class Compare, class AnySink>
   const auto a = Compare::add(Compare::load(run.a), delta);
   const auto b = Compare::load(run.b);
   if constexpr (AnySink::kKeeps && requires { Compare::any(a, b); }) {
-    if (Compare::any(a, b)) sink.block(run.a, Compare::lanes(a, b));
+    if (Compare::any(a, b)) [[unlikely]] {
+      sink.block(run.a, Compare::lanes(a, b));
+    }
   } else if constexpr (AnySink::kKeeps) {
-    if (const unsigned lanes = Compare::lanes(a, b); lanes != 0) sink.block(run.a, lanes);
+    if (const unsigned lanes = Compare::lanes(a, b); lanes != 0) [[unlikely]] {
+      sink.block(run.a, lanes);
+    }
   } else if constexpr (requires { typename Compare::Tally; }) {
     Compare::tally(tally, a, b);
   } else {
