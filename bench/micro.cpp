@@ -149,7 +149,7 @@ struct RankLists {
 
 // The pass of the column count through ranks: 30,000 random members below 2^31 and N bounds
 // spread over the same range, ascending; items = members and bounds. Args: the copy's row in
-// its table (0 AVX-512 in chunks of 8, 1 AVX-512, 2 portable), named in the label, and N.
+// its table, named in the label, and N.
 void BM_SumOfRanks(benchmark::State& state) {
   const auto& copy = copy_row(rank_sums::copies(), state);
   if (!available(copy)) return state.SkipWithError("not on this processor");

@@ -6,13 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string_view>
 
-#include "board/bit_count.hpp"
-#include "board/count/kernels/merges/lap_pairs.hpp"
-#include "board/count/kernels/merges/sorted_merge.hpp"
-#include "board/count/kernels/sums/rank_sums.hpp"
-#include "board/count/kernels/sums/word_loops.hpp"
+#include "board/copy_tables.hpp"
 #include "board/cpu_features.hpp"
 
 namespace freecells {
@@ -24,25 +19,19 @@ const char* const kTestCopies = [] {
   return names;
 }();
 
-// Each module runs a copy named in the list where the processor has one of its table's.
-template <class Entry>
-void expect_named_copy_chosen(std::span<const CopyRow<Entry>> table, const CopyRow<Entry>& chosen,
-                              std::string_view names) {
-  for (const CopyRow<Entry>& row : table) {
-    if (named_in(row.name, names) && processor_has(row.features)) {
-      EXPECT_STREQ(chosen.name, row.name);
-      return;
-    }
-  }
-}
-
-TEST(PreferredCopies, EachModuleRunsTheCopyNamed) {
+// Each table's choice (fastest_available, which each module makes once, on first use) is a
+// copy named in the list where the processor has one of the table's.
+TEST(PreferredCopies, EachTableChoosesTheCopyNamed) {
   if (kTestCopies == nullptr) GTEST_SKIP() << "FREECELLS_TEST_COPIES names no copies";
-  expect_named_copy_chosen(bit_count::copies(), bit_count::fastest(), kTestCopies);
-  expect_named_copy_chosen(word_loops::copies(), word_loops::fastest(), kTestCopies);
-  expect_named_copy_chosen(sorted_merge::copies(), sorted_merge::fastest(), kTestCopies);
-  expect_named_copy_chosen(rank_sums::copies(), rank_sums::fastest(), kTestCopies);
-  expect_named_copy_chosen(lap_pairs::copies(), lap_pairs::fastest(), kTestCopies);
+  EXPECT_EQ(preferred_copies(), kTestCopies);
+  for_each_copy_table([](auto table) {
+    for (const auto& row : table) {
+      if (named_in(row.name, kTestCopies) && available(row)) {
+        EXPECT_STREQ(fastest_available(table).name, row.name);
+        return;
+      }
+    }
+  });
 }
 
 }  // namespace

@@ -89,8 +89,11 @@ int64_t portable(const uint64_t* a, const uint64_t* b, unsigned b_shift, const u
 }
 #endif
 
-// Prices in the cost model's units for a bitset word (cost_units.hpp): the vector copy does 8
-// words a step (each method's time a unit, with and without it: bench/calibrate).
+// Prices in the cost model's units for a bitset word (cost_units.hpp): the AVX-512 copy does 8
+// words a step and the AVX2 one 4 (each method's time a unit, with and without them:
+// bench/calibrate, freecells_ways --copy). The AVX2 copy comes after the AVX-512 one, which
+// every processor that has it runs faster; its price is the least there is, though by windows
+// then takes a little longer a unit than the merges it competes with.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {with_vectors, "words-vpopcntdq", FREECELLS_WORDS_AVX512, 1},

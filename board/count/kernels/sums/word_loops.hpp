@@ -2,8 +2,9 @@
 // bitset windows at once.
 //
 // Copies, fastest first (the table in word_loops.cpp): one for 512-bit vectors with a vector
-// popcount (AVX-512 VPOPCNTDQ), one for the popcount instruction, and the portable loop. The
-// fastest the processor has is chosen at run time; all give the same count.
+// popcount (AVX-512 VPOPCNTDQ), one for AVX2 (bits counted by nibbles, vpshufb), one for the
+// popcount instruction, and the portable loop. The fastest the processor has is chosen at run
+// time; all give the same count.
 //
 // Tested: tests/word_loops_test.cpp runs every copy the processor has against a bit-by-bit
 // count; every board test runs the chosen one.
