@@ -22,11 +22,11 @@ int64_t bit_by_bit(const std::vector<uint64_t>& a, const std::vector<uint64_t>& 
   return count;
 }
 
-TEST(WordLoops, EveryCopyCountsLikeBitByBit) {
+void expect_every_copy_counts_like_bit_by_bit(bool dense) {
   std::mt19937_64 rng(12);
   std::vector<uint64_t> a(40), b(41), c(41);
   for (auto* v : {&a, &b, &c}) {
-    for (auto& word : *v) word = rng() & rng();  // about a quarter of the bits set
+    for (auto& word : *v) word = dense ? rng() | rng() : rng() & rng();
   }
   for (const CopyRow<word_loops::Entry>& copy : word_loops::copies()) {
     if (!available(copy)) {
@@ -38,10 +38,18 @@ TEST(WordLoops, EveryCopyCountsLikeBitByBit) {
         for (unsigned c_shift = 0; c_shift < 64; c_shift += 5) {
           ASSERT_EQ(copy.entry(a.data(), b.data(), b_shift, c.data(), c_shift, n),
                     bit_by_bit(a, b, b_shift, c, c_shift, n))
-              << copy.name << " " << n << " " << b_shift << " " << c_shift;
+              << copy.name << (dense ? " dense " : " ") << n << " " << b_shift << " " << c_shift;
         }
       }
     }
+  }
+}
+
+// Words about a quarter full, and about three quarters (whose three-way ANDs hold nibbles of 3
+// and 4 bits, which a table of nibbles must count too).
+TEST(WordLoops, EveryCopyCountsLikeBitByBit) {
+  for (const bool dense : {false, true}) {
+    expect_every_copy_counts_like_bit_by_bit(dense);
   }
 }
 
