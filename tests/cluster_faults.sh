@@ -94,22 +94,26 @@ mend() { # mend FAULT HOST
   esac
 }
 
-# One row: fault, arguments, the line on standard error (an extended regular expression, with
-# HOST for the host's name; empty: the whole output, status 0), the deadline in seconds.
+# One row: fault, arguments, status, and the one line on standard error, an extended regular
+# expression (HOST: the host's name; empty: none); status 1 leaves a prefix of freecells'
+# output, status 0 the whole; the deadline in seconds.
+job_failed='^freecells-parallel: job [0-9]+ \(cases? [^)]*\) on .*HOST failed: '
+complete='^freecells-parallel: the answers are complete, but .*HOST: '
+remain='its files may remain in \$\{TMPDIR:-/tmp\}/freecells-parallel\.[A-Za-z0-9]+\.\$\(id -u\) there$'
 rows=(
-  "stop_job|--timeout $timeout|^freecells-parallel: job [0-9]+ \(cases? [^)]*\) on .*HOST failed: .*time-out of $timeout s|25"
-  "stop_job|--timeout $timeout --retries 2||40"
-  "cut_host|--timeout $timeout|^freecells-parallel: job [0-9]+ \(cases? [^)]*\) on .*HOST failed: no answer for $timeout s; its files may remain in \\\$\{TMPDIR:-/tmp\}/freecells-parallel\.[A-Za-z0-9]+\.\\\$\(id -u\) there$|25"
-  "cut_host|--timeout $timeout --retries 2||40"
-  "host_gone|--timeout $timeout|^freecells-parallel: job [0-9]+ \(cases? [^)]*\) on .*HOST failed: .*; its files may remain in \\\$\{TMPDIR:-/tmp\}/freecells-parallel\.[A-Za-z0-9]+\.\\\$\(id -u\) there$|25"
-  "host_gone|--timeout $timeout --retries 2||40"
+  "stop_job|--timeout $timeout|1|${job_failed}it ran past its time-out of $timeout s$|25"
+  "stop_job|--timeout $timeout --retries 2|0||40"
+  "cut_host|--timeout $timeout|1|${job_failed}no answer for $timeout s; $remain|25"
+  "cut_host|--timeout $timeout --retries 2|0|${complete}no answer for $timeout s, $remain|40"
+  "host_gone|--timeout $timeout|1|${job_failed}[^;]+; $remain|25"
+  "host_gone|--timeout $timeout --retries 2|0|${complete}[^,]+, $remain|40"
 )
 is_prefix() { # is_prefix GOT: GOT is the start of the expected output
   [ "$(head -c "$(stat -c %s "$1")" "$work/expected" | cmp - "$1" && echo same)" = same ]
 }
 checked=0
 for row in "${rows[@]}"; do
-  IFS='|' read -r fault args line deadline <<<"$row"
+  IFS='|' read -r fault args expected_status line deadline <<<"$row"
   host=${cluster_nodes[RANDOM % ${#cluster_nodes[@]}]}
   delay=$(printf "0.%02d" $((RANDOM % 50))) # after the host's first job starts
   what="$fault on node$host, $args"
@@ -136,12 +140,15 @@ for row in "${rows[@]}"; do
   mend "$fault" "$host"
   [ -n "$struck" ] || fail "$what: the fault found no job of node$host running"
   [ "$(echo "$took < $deadline" | bc)" = 1 ] || fail "$what: took $took s, past $deadline s"
-  if [ -z "$line" ]; then
-    [ "$status" = 0 ] && cmp -s "$work/expected" "$work/got" ||
-      fail "$what: status $status, not the whole output; $(cat "$work/err")"
+  [ "$status" = "$expected_status" ] || fail "$what: status $status; $(cat "$work/err")"
+  if [ "$status" = 0 ]; then
+    cmp -s "$work/expected" "$work/got" || fail "$what: not the whole output"
   else
-    [ "$status" = 1 ] || fail "$what: status $status; $(cat "$work/err")"
     is_prefix "$work/got" || fail "$what: the output is not a prefix of freecells'"
+  fi
+  if [ -z "$line" ]; then
+    [ ! -s "$work/err" ] || fail "$what: said $(cat "$work/err")"
+  else
     [ "$(wc -l <"$work/err")" = 1 ] && grep -Eq "${line//HOST/node$host}" "$work/err" ||
       fail "$what: the line is: $(cat "$work/err")"
   fi

@@ -47,8 +47,6 @@ std::string last_line(const std::string& path) {
   return last;
 }
 
-std::mutex finishing;
-
 }  // namespace
 
 HostLogin read_login(std::string_view login) {
@@ -198,6 +196,7 @@ pid_t HostConnections::spawn(std::size_t i, int& input, bool again) const {
 }
 
 void HostConnections::start() {
+  const std::lock_guard<std::mutex> alone(mutex_);
   if (started_) return;
   started_ = true;
   for (std::size_t i = 0; i < logins_.size(); ++i) {
@@ -224,12 +223,16 @@ void HostConnections::wait_up(double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     bool waiting = false;
-    for (std::size_t i = 0; i < logins_.size(); ++i) {
-      Link& link = links_[i];
-      reap(link, false);
-      struct stat socket;
-      if (!link.ended && link.pid > 0 && stat(control_path(i).c_str(), &socket) != 0) {
-        waiting = true;
+    {
+      const std::lock_guard<std::mutex> alone(mutex_);
+      if (finished_) return;
+      for (std::size_t i = 0; i < logins_.size(); ++i) {
+        Link& link = links_[i];
+        reap(link, false);
+        struct stat socket;
+        if (!link.ended && link.pid > 0 && stat(control_path(i).c_str(), &socket) != 0) {
+          waiting = true;
+        }
       }
     }
     if (!waiting || std::chrono::steady_clock::now() >= deadline) return;
@@ -238,7 +241,7 @@ void HostConnections::wait_up(double seconds) {
 }
 
 void HostConnections::finish(double seconds) {
-  const std::lock_guard<std::mutex> once(finishing);
+  const std::lock_guard<std::mutex> alone(mutex_);
   if (finished_ || !started_) return;
   finished_ = true;
   for (std::size_t i = 0; i < logins_.size(); ++i) {

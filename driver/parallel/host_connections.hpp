@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,6 +105,8 @@ class HostConnections {
   std::string directory_, name_;
   int64_t silence_;
   bool shared_;  // the control sockets' paths fit
+  // start(), wait_up() and finish() take it: a stop signal's thread may finish at any time.
+  std::mutex mutex_;
   bool started_ = false, finished_ = false;
 };
 
