@@ -1,10 +1,13 @@
 """Reads freecells_surface outputs (bench/work/surface-K.dat) and prints, for each K, the
 heat map of time over the largest square's as a Markdown table, the worst cell and the
-slowest cells with the cost model's estimate; draws each map as bench/surface-K.png.
+slowest cells with the cost model's estimate; draws each map as bench/surface-K.png. With
+--avx2-only (first), the scans of the programs built as AVX2-only (bench/work/surface-avx2-K.dat),
+drawn as bench/surface-avx2-K.png.
 A cell's ratio is max(t, 50 ms) / max(t_square, 50 ms); t_square is the faster of the
 largest square's two measurements (first and last). Where the scan timed its slowest cells
 again in rounds alternating with the largest square ("retime" lines), those cells take the
 median ratio of their rounds, in the maps and for the worst cell."""
+import os
 import subprocess
 import sys
 
@@ -22,16 +25,22 @@ def label(side):
 
 
 def read(path):
-    rows, retimed = [], {}
+    """The scan's rows, its cells timed again, the load averages before and after it, and the
+    commit its programs were built from."""
+    rows, retimed, loads, commit = [], {}, [], None
     for line in open(path):
         fields = line.split()
-        if fields[0] == "retime":
+        if fields[0] == "commit":
+            commit = fields[1]
+        elif fields[0] == "load":
+            loads.append(" ".join(fields[1:]))
+        elif fields[0] == "retime":
             w, h, _, ratio, t, t_square = fields[1:]
             retimed[(int(w), int(h))] = (float(ratio), float(t), float(t_square))
         else:
             w, h, k, t, units, ns, method = fields
             rows.append((int(w), int(h), int(k), float(t), units, ns, method))
-    return rows, retimed
+    return rows, retimed, loads, commit
 
 
 def floored(ratio, t, t_square):
@@ -66,24 +75,44 @@ e
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
 
 
-def header():
-    """The file's opening: what wrote it, when, and on which processor."""
-    model = "unknown processor"
+def header(avx2_only, commits):
+    """The file's opening: what wrote it, when, on which processor, from which commits, and as
+    which kind."""
+    model, family = "unknown processor", "?"
     for line in open("/proc/cpuinfo"):
+        if line.startswith("cpu family"):
+            family = line.split(":", 1)[1].strip()
         if line.startswith("model name"):
             model = line.split(":", 1)[1].strip()
             break
+    model = f"{model} (family {family}, {os.cpu_count()} cores)"
     date = subprocess.run(["date", "-u", "+%Y-%m-%d"], capture_output=True, text=True).stdout.strip()
-    print("# The cost surface\n")
-    print(f"Produced by `bench/run` (through `bench/surface`) on {date}, {model}; not edited by hand.")
+    cores = sorted(os.sched_getaffinity(0))
+    run = f"the count of {' and '.join(commits)}" + (
+        f", pinned to core {cores[0]}" if len(cores) == 1 else "")
+    if avx2_only:
+        print("# The cost surface, built as AVX2-only\n")
+        print(f"Produced by `bench/surface --avx2-only` (which `bench/run` runs) on {date}, {model}, "
+              "built as AVX2-only (the bench-avx2-only preset, -DFREECELLS_AVX2_ONLY=ON: no copy "
+              f"that needs an AVX-512 set is chosen), {run}; not edited by hand.")
+    else:
+        print("# The cost surface\n")
+        print(f"Produced by `bench/run` (through `bench/surface`) on {date}, {model}, {run}; not "
+              "edited by hand.")
     print("Each map is one K: every board W x H timed against the largest square at the same K.\n")
 
 
 def main():
     worst_overall = []
-    header()
-    for path in sys.argv[1:]:
-        rows, retimed = read(path)
+    paths = sys.argv[1:]
+    avx2_only = paths[:1] == ["--avx2-only"]
+    paths = paths[1:] if avx2_only else paths
+    scans = [read(path) for path in paths]
+    # The commit each scan's programs were built from (bench/surface writes it; else this one's).
+    head = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True,
+                          text=True).stdout.strip()
+    header(avx2_only, sorted({scan[3] or head for scan in scans}))
+    for rows, retimed, loads, _ in scans:
         k = rows[0][2]
         squares = [r[3] for r in (rows[0], rows[-1])]
         reference = min(squares)
@@ -104,6 +133,9 @@ def main():
               f"{squares[1]:.3f} s). Worst cell: {label(worst[0])} x {label(worst[1])}, "
               f"**{ratio[worst]:.2f}x** the largest square, {how} "
               f"(target <= {TARGET}x: {met}).\n")
+        if loads:
+            print(f"Load average (1, 5, 15 minutes) before the scan: {loads[0]}; after it: "
+                  f"{loads[-1]}.\n")
         if retimed:
             print(f"The {len(retimed)} slowest cells of the scan were timed again in rounds, each "
                   "the largest square and then each of them; their ratios below are the median "
@@ -128,7 +160,7 @@ def main():
             print(f"| {label(key[0])} x {label(key[1])} | {t:.3f} | {scan_ratio[key]:.2f} | "
                   f"{again} | {units} | {ns} | {method} |")
         print()
-        heat_map_png(k, sides, ratio, f"bench/surface-{k}.png")
+        heat_map_png(k, sides, ratio, f"bench/surface{'-avx2' if avx2_only else ''}-{k}.png")
     print("Worst cell per K: " +
           ", ".join(f"K = {k}: {r:.2f}x" for k, r in worst_overall) + ".")
 
