@@ -191,7 +191,10 @@ int64_t parts_for(int64_t cost, int64_t pieces, int64_t share, int64_t slots) {
   const int64_t set_up = case_overhead(std::max<int64_t>(pieces, 1), true);
   const int64_t by_set_up = cost / (kSetUpsPerPart * set_up);
   // A case dealt into more parts than slots runs in rounds, each paying the set-up again:
-  // with one part a slot its parts end together, and the set-up is paid least.
+  // with one part a slot its parts end together, and the set-up is paid least. Parts taken as
+  // slots free would even out slots that run unevenly, but on a shared machine the slots'
+  // unevenness is the cores' time shared with other work, which more parts only add to
+  // (docs/history.md).
   return std::clamp<int64_t>(std::min({by_share, by_set_up, slots, kMostParts}), 1, kMostParts);
 }
 
