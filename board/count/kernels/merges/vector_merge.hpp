@@ -91,9 +91,10 @@ template <class Compare>
 using Tally = typename TallyOf<Compare>::Type;
 
 // Moves past the block whose last value is smaller, both when they agree: one compare and
-// two conditional moves. Written in assembly: GCC turns every branch-free form of the two
-// choices into branches (it sees that they share a compare), or into ten instructions, and
-// a branch on the random order of the values is mispredicted half the time.
+// two conditional moves, unsigned (below or equal, above or equal), as the values span all
+// 32 bits. Written in assembly: GCC turns every branch-free form of the two choices into
+// branches (it sees that they share a compare), or into ten instructions, and a branch on the
+// random order of the values is mispredicted half the time.
 template <std::size_t kBlock>
 [[gnu::always_inline]] inline void move_past(Run& run, uint32_t delta) {
   const uint32_t last_a = run.a[kBlock - 1] + delta;
@@ -108,7 +109,8 @@ template <std::size_t kBlock>
       : "cc");
 }
 
-// A step over whole blocks.
+// A step over whole blocks. A keeping sink is called out of line ([[unlikely]], which moves
+// the code and not the branch's prediction), so that the steps that find nothing run on.
 template <class Compare, class AnySink>
 [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void block_step(
     Run& run, uint32_t delta, AnySink& sink, Tally<Compare>& tally) {
