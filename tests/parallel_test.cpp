@@ -607,6 +607,19 @@ TEST_F(ParallelRun, BarAndJoblogOfAStreamCountedHere) {
       << text;
 }
 
+// An address space too small for the run's signal thread's stack is memory running out: status
+// 1, the one line, and the run's directory removed (it ended by std::terminate, status 134,
+// leaving the directory). The optimised program: the sanitizers' shadow memory needs more.
+TEST_F(ParallelRun, AThreadThatCannotStartIsMemoryOut) {
+  const TempFile file("3 3 1 2 2\n0 0 0\n");
+  const ProgramRun run =
+      run_program(FREECELLS_PRODUCT_DIR "/freecells-parallel", "",
+                  {.arguments = {"-j", "1", file.path}, .address_space_bytes = 10u << 20});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "freecells-parallel: out of memory\n");
+}
+
 bool gnu_parallel_installed() { return std::system("parallel --version >/dev/null 2>&1") == 0; }
 
 // Through GNU parallel (where it is installed), with the product's job program on PATH: a mixed

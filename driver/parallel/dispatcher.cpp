@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <new>
+#include <system_error>
 #include <vector>
 
 #include "driver/io.hpp"
@@ -64,7 +66,14 @@ void Dispatcher::start() {
     error = parallel_.start(parallel_arguments(options_, directory_, hosts_), directory_);
   }
   if (error == 0) {
-    reader_ = std::thread([this] { read_answers(); });
+    try {
+      reader_ = std::thread([this] { read_answers(); });
+    } catch (const std::system_error&) {
+      // Its stack cannot be mapped: memory running out, once parallel is stopped.
+      parallel_.stop_group();
+      parallel_.wait();
+      throw std::bad_alloc();
+    }
     return;
   }
   start_failed_ = true;

@@ -13,9 +13,17 @@
 
 namespace freecells {
 
+// Removes a run's directory and the plain files in it; nothing for an empty path.
+void remove_directory(const std::string& path);
+
 class RunDirectory {
  public:
   RunDirectory();
+  // Removed with the object, on every way out that unwinds (memory running out included); a
+  // stop signal, which ends the process at once, removes it itself (stop_signals.hpp).
+  ~RunDirectory() { remove_directory(path_); }
+  RunDirectory(const RunDirectory&) = delete;
+  RunDirectory& operator=(const RunDirectory&) = delete;
   // 0 or an errno value; once made, 0.
   int make();
   bool made() const { return !path_.empty(); }
@@ -29,8 +37,5 @@ class RunDirectory {
   std::string parent_, path_, name_;
   bool from_tmpdir_ = false;
 };
-
-// Removes a run's directory and the plain files in it; nothing for an empty path.
-void remove_directory(const std::string& path);
 
 }  // namespace freecells

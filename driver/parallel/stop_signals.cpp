@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "driver/io.hpp"
@@ -54,7 +56,23 @@ void block_signals() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+void start_signal_waiter();
+
+// A thread that cannot start (its stack cannot be mapped) is memory running out: the run ends
+// with its line, by std::bad_alloc, once the signals are unblocked again.
 void start_signal_thread() {
+  try {
+    start_signal_waiter();
+  } catch (const std::system_error&) {
+    sigset_t set = taken_signals();
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    stopped_directory.clear();
+    throw std::bad_alloc();
+  }
+}
+
+void start_signal_waiter() {
   std::thread([] {
     const sigset_t set = taken_signals();
     int signal = 0;
