@@ -154,8 +154,8 @@ pid_t HostConnections::spawn(std::size_t i, int& input, bool again) const {
   const std::string job_file = "'[.]/" + name_ + "-'";
   const std::string keep = "cat >/dev/null; pkill -KILL -f " + job_file +
                            " 2>/dev/null; rm -rf \"" + host_directory() +
-                           "\"; s=$?; for f in \"${TMPDIR:-/tmp}\"/par-job-*; do ! grep -qs -- " +
-                           job_file + " \"$f\" || rm -f -- \"$f\"; done; exit $s";
+                           "\"; s=$?; for f in \"${TMPDIR:-/tmp}\"/par-job-*; do if grep -qs -- " +
+                           job_file + " \"$f\"; then rm -f -- \"$f\"; fi; done; exit $s";
   // ssh takes HOST:PORT as an ssh:// destination.
   const std::string& to = login.destination;
   const bool port = to.find(':') != std::string::npos && to.find(':') == to.rfind(':');
