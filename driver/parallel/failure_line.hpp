@@ -14,7 +14,8 @@
 //
 // Out of memory is not here: its line is written without new memory (run.cpp).
 //
-// Tested: tests/parallel_lines.sh (a killed job, a host gone, a part dealt by another release).
+// Tested: tests/parallel_faults.sh (a job failed, timed out, a part of another release, output
+// closed or full, TMPDIR, each stop signal), tests/parallel_lines.sh (a killed job, a host gone).
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,8 @@
 // where the jobs' files are named. It runs freecells-job once a line, --keep-order, and halts
 // soon after the first job that fails; each job under timeout(1).
 //
-// Tested: tests/parallel_lines.sh and tests/parallel_test.cpp, through freecells-parallel.
+// Tested: tests/parallel_faults.sh (the time-out, the drain, --plain), tests/parallel_lines.sh
+// and tests/parallel_test.cpp, through freecells-parallel.
 #pragma once
 
 #include <sys/types.h>

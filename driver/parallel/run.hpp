@@ -19,9 +19,16 @@
 // parallel run a failed job again, on another host where there are several. Bad input: every
 // case before it is answered, then the error line freecells would write, under this program's
 // name and naming FILE where one is given, status 1. Misuse: status 2 and one line.
+// Every way out is bounded: a job that runs past its time-out (--timeout, or one that follows
+// from the plan) is ended as a failed one; once the join stops, parallel's output is drained
+// and parallel killed after a grace (gnu_parallel.hpp); a reader gone ends the run quietly by
+// SIGPIPE; standard output that cannot be written names the first case not out, as freecells
+// does; a stop signal names itself and the last case out (stop_signals.hpp); a TMPDIR where
+// the run's directory cannot be made ends every run before anything is read.
 //
-// Tested: tests/parallel_test.cpp (options, the plan, the join) and tests/parallel_lines.sh in
-// .ci/run (GNU parallel over cores and hosts, and every fault).
+// Tested: tests/parallel_test.cpp (options, the plan, the join, small streams),
+// tests/parallel_faults.sh (every local fault, one table) and tests/parallel_lines.sh in
+// .ci/run (GNU parallel over cores and hosts).
 #pragma once
 
 #include <span>
