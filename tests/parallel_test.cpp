@@ -21,6 +21,7 @@
 #include "driver/job.hpp"
 #include "driver/job_frame.hpp"
 #include "driver/parallel/host_connections.hpp"
+#include "driver/parallel/job_bytes.hpp"
 #include "driver/parallel/join.hpp"
 #include "driver/parallel/options.hpp"
 #include "driver/parallel/plan.hpp"
@@ -192,6 +193,37 @@ TEST(ParallelPlan, AJobFileThatCannotBeMadeEndsThePlan) {
   EXPECT_EQ(got.outcome.error, "freecells-parallel: cannot write a job's file in " + directory +
                                    ": No such file or directory");
   EXPECT_TRUE(got.jobs.empty());
+}
+
+// A fault in a job's bytes counted here names its place in the whole stream: the job's lines
+// after the stream's before it, and within its first line, its columns after theirs.
+TEST(ParallelPlan, AJobsFaultNamesItsPlaceInTheStream) {
+  const std::string input = "junk\n3 3 1\n2 2 8 8 1\n1 1\n0 0 0\n";
+  const TempFile source(input);
+  JobBytes bytes;
+  bytes.source = open(source.path.c_str(), O_RDONLY);
+  bytes.base = 5;  // the plan starts after "junk\n"
+  const struct {
+    uint64_t offset, line, column;
+  } places[] = {{0, 1, 1}, {6, 2, 1}, {10, 2, 5}, {16, 3, 1}, {18, 3, 3}, {20, 4, 1}};
+  for (const auto& row : places) {
+    const StreamPlace place = place_in_stream(bytes, row.offset);
+    EXPECT_EQ(place.line, row.line) << row.offset;
+    EXPECT_EQ(place.column, row.column) << row.offset;
+  }
+  close(bytes.source);
+  const std::string prefix = "freecells-parallel: f:";
+  const StreamPlace start{7, 5};
+  const struct {
+    std::string error, placed;
+  } lines[] = {
+      {prefix + "1:3: case 9: out of memory", prefix + "7:7: case 9: out of memory"},
+      {prefix + "2:3: case 9: out of memory", prefix + "8:3: case 9: out of memory"},
+      {"freecells-parallel: out of memory", "freecells-parallel: out of memory"},
+      {prefix + "x:3: case 9", prefix + "x:3: case 9"},
+      {prefix + "2: case 9", prefix + "2: case 9"},
+  };
+  for (const auto& row : lines) EXPECT_EQ(placed_in_stream(row.error, prefix, start), row.placed);
 }
 
 TEST(ParallelPlan, PartsForACase) {

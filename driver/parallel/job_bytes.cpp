@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 
 namespace freecells {
 
@@ -91,6 +92,40 @@ int write_job_copy(int source, uint64_t offset, uint64_t length, const std::stri
   if (error == 0) error = FdSink(fd).write(kRunTerminator);
   if (close(fd) != 0 && error == 0) error = errno;
   return error;
+}
+
+StreamPlace place_in_stream(const JobBytes& bytes, uint64_t offset) {
+  StreamPlace place;
+  char buffer[1 << 16];
+  for (uint64_t at = 0; at < offset;) {
+    const ssize_t n = pread(bytes.source, buffer, std::min<uint64_t>(sizeof buffer, offset - at),
+                            static_cast<off_t>(bytes.base + at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      place.column = buffer[i] == '\n' ? 1 : place.column + 1;
+      place.line += buffer[i] == '\n';
+    }
+    at += static_cast<uint64_t>(n);
+  }
+  return place;
+}
+
+std::string placed_in_stream(const std::string& error, std::string_view prefix,
+                             const StreamPlace& start) {
+  if (!std::string_view(error).starts_with(prefix)) return error;
+  // LINE:COLUMN: after the prefix, each a number.
+  const char* const begin = error.data() + prefix.size();
+  const char* const end = error.data() + error.size();
+  uint64_t line = 0, column = 0;
+  const auto [after_line, line_error] = std::from_chars(begin, end, line);
+  if (line_error != std::errc() || after_line == end || *after_line != ':') return error;
+  const auto [after_column, column_error] = std::from_chars(after_line + 1, end, column);
+  if (column_error != std::errc() || after_column == end || *after_column != ':') return error;
+  // Within the job's first line its columns follow the stream's before it; past it, not.
+  const uint64_t stream_column = line == 1 ? start.column - 1 + column : column;
+  return std::string(prefix) + std::to_string(start.line - 1 + line) + ":" +
+         std::to_string(stream_column) + std::string(after_column, end);
 }
 
 }  // namespace freecells

@@ -60,6 +60,19 @@ inline RangeSource job_range(const JobBytes& bytes, uint64_t offset, uint64_t le
   return RangeSource(bytes.source, bytes.base + offset, length);
 }
 
+// Where byte `offset` from the plan's first lies in the stream, in the GNU form's terms: its
+// line and its column (in bytes), both from 1. Reads the bytes before it: for a fault's line.
+struct StreamPlace {
+  uint64_t line = 1, column = 1;
+};
+StreamPlace place_in_stream(const JobBytes& bytes, uint64_t offset);
+
+// An error line "PREFIX LINE:COLUMN: ..." of a job's bytes counted as a stream of their own (a
+// case loop's), its place moved to the whole stream's, the job starting at `start`; any other
+// line as it is.
+std::string placed_in_stream(const std::string& error, std::string_view prefix,
+                             const StreamPlace& start);
+
 // A host's copy of a job: `length` bytes at `offset` of `source`, then the terminator, in a new
 // file at `path` (mode 600). 0 or an errno value.
 int write_job_copy(int source, uint64_t offset, uint64_t length, const std::string& path);

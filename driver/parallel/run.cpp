@@ -90,8 +90,13 @@ RunOutcome count_here(const JobTable& jobs, const JobBytes& bytes, const std::st
     RangeSource input = job_range(bytes, job.offset, job.length);
     const double start = seconds();
     RunOutcome outcome = run_cases(input, block, {kProgram, name, job.first_case});
-    // A case that failed (memory out) keeps the complete answers before it: they go out first.
+    // A case that failed (memory out) keeps the complete answers before it: they go out first,
+    // and its line names its place in the whole stream, not in the job's bytes.
     if (outcome.exit_status != 0 && block.error() == 0) block.flush();
+    if (outcome.exit_status != 0) {
+      outcome.error = placed_in_stream(outcome.error, std::string(kProgram) + ": " + name + ":",
+                                       place_in_stream(bytes, job.offset));
+    }
     if (block.error() != 0) outcome = answers_not_written(block.error(), answered);
     if (outcome.exit_status != 0) return write_log(outcome);
     const int64_t last = job.parts > 0 ? number + job.parts - 1 : number;
