@@ -122,7 +122,7 @@ TEST(Ways, PicksOnShapesThatDecide) {
 }
 
 // The prices of a processor with AVX2 alone: the AVX2 rows of the tables of copies.
-constexpr Prices kAvx2Only{1, 4, 6, 6, 4};
+constexpr Prices kAvx2Only{2, 4, 8, 9, 5};
 
 template <class Entry>
 const CopyRow<Entry>& row_named(std::span<const CopyRow<Entry>> table, std::string_view name) {
@@ -178,8 +178,10 @@ TEST(Ways, NamedShapesCountByTheirWays) {
        "through windows / by windows"},
       {"3 times taller than wide, 10^6, K = 3*10^4", 1000000, 3000000, 30000, avx2_only,
        "by windows / by windows"},
-      {"10^6 x 10^9, K = 3*10^4", 1000000, 1000000000, 30000, avx2_only,
-       "through windows / by windows"},
+      {"10^6 x 10^9, K = 3*10^4 (through windows within 5%)", 1000000, 1000000000, 30000, avx2_only,
+       "through ranks / by windows"},
+      {"twice as tall as wide, 10^6, K = 10^4", 1000000, 2000000, 10000, avx2_only,
+       "by merged laps / by windows"},
       {"10^6 x 2147483647, K = 3*10^4", 1000000, kMax, 30000, avx2_only,
        "through ranks / by windows"},
   };

@@ -35,12 +35,12 @@ int64_t portable_lap_pairs(ShiftedList xs, std::span<const uint32_t> members, in
 // times (12 + laps) / 8 (way_table.cpp), set from its time against the merged laps' merge
 // inside the count (freecells_ways) and alone (BM_LapPairs against BM_SortedMerge); figures in
 // docs/history.md. The AVX2 copy's time does not grow with the laps, as the price's
-// (12 + laps) / 8 does: priced for 2 and 3 laps (the seams at 2W and 3W), it is dearer than it
-// runs at 8. The portable copy is priced so that it is never chosen beside a vector merge.
+// (12 + laps) / 8 does: priced for 2 and 3 laps, it is dearer than it runs at 8. The portable copy
+// is priced so that it is never chosen beside a vector merge.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {lap_pairs_by_shifted_intersections, "laps-vp2intersect", FREECELLS_MERGE_VP2INTERSECT, 2},
-    {lap_pairs_by_packed_compares, "laps-avx2", FREECELLS_MERGE_AVX2, 4},
+    {lap_pairs_by_packed_compares, "laps-avx2", FREECELLS_MERGE_AVX2, 5},
 #endif
     {portable_lap_pairs, "laps-portable", "", 40},
 };

@@ -58,8 +58,7 @@ int64_t portable_windows(std::span<const uint32_t> sorted, Start start, const ui
 // The two AVX-512 copies differ only in how many members a block compares between two tests
 // of its end: chunks of 8 are the faster on processors with VP2INTERSECT, chunks of 4 on those
 // without, so VP2INTERSECT tells the two kinds apart. The AVX2 copy is priced against the AVX2
-// merge and word loop, which a processor without AVX-512 runs beside it: inside the column
-// counts its window counts take about as long a unit as its ranks.
+// merge and word loop, which a processor without AVX-512 runs beside it.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {{sum_by_vectors_in_eights, windows_by_vectors_in_eights, 6},
@@ -67,7 +66,7 @@ const CopyRow<Entry> kCopies[] = {
      FREECELLS_RANKS_AVX512_EIGHTS,
      4},
     {{sum_by_vectors, windows_by_vectors, 6}, "ranks-avx512", FREECELLS_RANKS_AVX512, 4},
-    {{sum_avx2, windows_avx2, 6}, "ranks-avx2", FREECELLS_RANKS_AVX2, 6},
+    {{sum_avx2, windows_avx2, 9}, "ranks-avx2", FREECELLS_RANKS_AVX2, 8},
 #endif
     {{portable_sum, portable_windows, 96}, "ranks-portable", "", 64},
 };

@@ -92,12 +92,11 @@ int64_t portable(const uint64_t* a, const uint64_t* b, unsigned b_shift, const u
 // Prices in the cost model's units for a bitset word (cost_units.hpp): the AVX-512 copy does 8
 // words a step and the AVX2 one 4 (each method's time a unit, with and without them:
 // bench/calibrate, freecells_ways --copy). The AVX2 copy comes after the AVX-512 one, which
-// every processor that has it runs faster; its price is the least there is, though by windows
-// then takes a little longer a unit than the merges it competes with.
+// every processor that has it runs faster, and is priced beside the other AVX2 copies.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {with_vectors, "words-vpopcntdq", FREECELLS_WORDS_AVX512, 1},
-    {with_avx2, "words-avx2", FREECELLS_WORDS_AVX2, 1},
+    {with_avx2, "words-avx2", FREECELLS_WORDS_AVX2, 2},
     {with_popcnt, "words-popcnt", FREECELLS_WORDS_POPCNT, 4},
 #endif
     {portable, "words-portable", "", 4},
