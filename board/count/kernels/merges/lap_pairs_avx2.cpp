@@ -2,16 +2,17 @@
 // blocks compared under every shift at once. Cost O(n + m) block steps of 16 compares of 8
 // lanes, whatever the laps (its speed: freecells_micro's BM_LapPairs).
 //
-// A lane of xs meets a lane of as in one of 16 compares: the 16 as in two vectors of 8, each
-// turned within its 128-bit halves by 0 to 3 lanes, against the xs and the xs with their
-// halves swapped, as the AVX2 merge does (sorted_merge_avx2.cpp). A compare tells every shift
+// A lane of xs meets a lane of as in one of 16 compares: each two of the 16 as broadcast
+// from memory to every pair of lanes, against the xs and the xs with neighbours swapped, as
+// the AVX2 merge does (sorted_merge_avx2.cpp). A compare tells every shift
 // at once: d = a - (x - 1), wrapped in 32 bits, lies in [1, 2 laps - 1] and is odd exactly
 // where a - x is one of the shifts 0, 2, ..., 2 (laps - 1). Four compares' d are packed to
 // bytes with unsigned saturation (taken as signed, every d outside [0, 255] becomes 0 or 255)
 // and min(byte, 16) picks a byte of a 16-byte table (vpshufb, which reads an index's low 4
 // bits): 1 at those odd d, 0 at d = 0 and d = 16. The packs mix the lanes, which only the
 // count needs undone: a step's bytes (up to 4 each) are summed into 64-bit lanes (vpsadbw).
-// Of a step's 48 vector instructions, 23 are shuffles (the turns, packs and vpshufb).
+// Of a step's vector instructions 17 are shuffles (the swap, the packs and vpshufb), beside
+// 16 subtractions, 4 mins and 8 broadcasts from memory.
 //
 // The merge moves as the VP2INTERSECT copy's does (lap_pairs_vp2intersect.cpp): past the
 // block of xs when its last value plus the widest shift is at most the last of the block of
@@ -64,27 +65,31 @@ struct Counts {
     return _mm256_shuffle_epi8(table, _mm256_min_epu8(bytes, _mm256_set1_epi8(16)));
   }
 
-  // The pairs of the xs (less 1) with 8 as, in the 8 compares of 4 turns by 2 halves: up to
-  // 2 in a byte.
-  [[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline __m256i pairs(__m256i xs,
-                                                                                 __m256i swapped,
-                                                                                 __m256i as) const {
-    const __m256i t1 = _mm256_shuffle_epi32(as, _MM_SHUFFLE(0, 3, 2, 1));
-    const __m256i t2 = _mm256_shuffle_epi32(as, _MM_SHUFFLE(1, 0, 3, 2));
-    const __m256i t3 = _mm256_shuffle_epi32(as, _MM_SHUFFLE(2, 1, 0, 3));
-    return _mm256_add_epi8(picked(_mm256_sub_epi32(as, xs), _mm256_sub_epi32(t1, xs),
-                                  _mm256_sub_epi32(t2, xs), _mm256_sub_epi32(t3, xs)),
-                           picked(_mm256_sub_epi32(as, swapped), _mm256_sub_epi32(t1, swapped),
-                                  _mm256_sub_epi32(t2, swapped), _mm256_sub_epi32(t3, swapped)));
+  // Two of as, at `at`, in every pair of lanes (a broadcast from memory).
+  [[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] static inline __m256i two(
+      const uint32_t* at) {
+    uint64_t both;
+    __builtin_memcpy(&both, at, sizeof both);
+    return _mm256_set1_epi64x(static_cast<long long>(both));
+  }
+
+  // The pairs of the xs (less 1) with 4 as, two by two against the xs and their neighbours: up
+  // to 1 in a byte.
+  [[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline __m256i pairs(
+      __m256i xs, __m256i neighbours, const uint32_t* as) const {
+    const __m256i first = two(as), second = two(as + 2);
+    return picked(_mm256_sub_epi32(first, xs), _mm256_sub_epi32(first, neighbours),
+                  _mm256_sub_epi32(second, xs), _mm256_sub_epi32(second, neighbours));
   }
 
   // The pairs of a block of xs (less 1) with the block of 16 as at `as`, their bytes (up to 4
   // each) summed into the 64-bit lanes.
   [[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline void block(__m256i xs,
                                                                               const uint32_t* as) {
-    const __m256i swapped = _mm256_permute4x64_epi64(xs, _MM_SHUFFLE(1, 0, 3, 2));
-    const __m256i bytes =
-        _mm256_add_epi8(pairs(xs, swapped, load(as)), pairs(xs, swapped, load(as + 8)));
+    const __m256i neighbours = _mm256_shuffle_epi32(xs, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m256i bytes = _mm256_add_epi8(
+        _mm256_add_epi8(pairs(xs, neighbours, as), pairs(xs, neighbours, as + 4)),
+        _mm256_add_epi8(pairs(xs, neighbours, as + 8), pairs(xs, neighbours, as + 12)));
     lanes = _mm256_add_epi64(lanes, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
   }
 };
