@@ -23,6 +23,19 @@ bool all_digits(std::string_view text) {
 
 }  // namespace
 
+bool is_answer(std::string_view text) {
+  uint64_t value = 0;
+  return all_digits(text) && text[0] != '0' &&
+         std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc() &&
+         value <= static_cast<uint64_t>(kLargestAnswer);
+}
+
+bool read_part_value(std::string_view text, int64_t& value) {
+  const std::string_view digits = text.substr(!text.empty() && text[0] == '-');
+  return all_digits(digits) && (digits[0] != '0' || text == "0") &&
+         std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
+}
+
 std::string deal_fingerprint_text() {
   char hex[17];
   const auto end = std::to_chars(hex, hex + sizeof hex, Board::deal_fingerprint(), 16).ptr;

@@ -37,6 +37,17 @@ int write_frame_end(OutputSink& output, int64_t job, int64_t lines);
 // have run out of it). Returns 0 or an errno value.
 int write_frame_failure(OutputSink& output, std::string_view message);
 
+// Every case's answer lies in 1..2^62 + 1: (2^31 - 1)^2 cells at most, plus one.
+constexpr int64_t kLargestAnswer = (int64_t{1} << 62) + 1;
+
+// An answer line as freecells writes it: decimal, no leading zero (so no "0" either), in
+// 1..kLargestAnswer.
+bool is_answer(std::string_view text);
+
+// A part's value as freecells-part writes it: "0", or an optional '-' and digits without a
+// leading zero, within 64 bits.
+bool read_part_value(std::string_view text, int64_t& value);
+
 // A closing line "= JOB LINES FINGERPRINT" read back (without its line feed), split at single
 // spaces; false for any other text. The fingerprint is a view into the line.
 struct FrameEnd {

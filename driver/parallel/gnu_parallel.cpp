@@ -18,9 +18,8 @@
 #include "driver/parallel/host_connections.hpp"
 #include "driver/parallel/job_bytes.hpp"
 #include "driver/parallel/join.hpp"
+#include "driver/parallel/own_group_spawn.hpp"
 #include "driver/parallel/stop_signals.hpp"
-
-extern char** environ;
 
 namespace freecells {
 
@@ -159,21 +158,11 @@ int ParallelProcess::start(const std::vector<std::string>& arguments,
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   // Job files are named relative to the run's directory.
   posix_spawn_file_actions_addchdir_np(&actions, directory.path().c_str());
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  // Its own process group, and none of this process's blocked signals: the dispositions are
-  // the caller's, as for any child (a signal ignored under nohup stays ignored).
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
   std::vector<char*> argv;
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const int error = posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+  const int error = spawn_in_own_group(pid_, true, actions, argv.data());
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   close(in[0]);
   close(out[1]);
   if (error != 0) {

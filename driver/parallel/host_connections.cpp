@@ -15,7 +15,7 @@
 #include <mutex>
 #include <thread>
 
-extern char** environ;
+#include "driver/parallel/own_group_spawn.hpp"
 
 namespace freecells {
 
@@ -172,20 +172,12 @@ pid_t HostConnections::spawn(std::size_t i, int& input, bool again) const {
   const std::string said = control_path(i) + (again ? ".said-again" : ".said");
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, said.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
   // A group of its own, so that Ctrl-C at a terminal leaves it to close the run's files.
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
   std::string shell = "/bin/sh", flag = "-c", text = command;
   char* argv[] = {shell.data(), flag.data(), text.data(), nullptr};
   pid_t pid = -1;
-  const int error = posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
+  const int error = spawn_in_own_group(pid, false, actions, argv);
   posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
   close(pipe_ends[0]);
   if (error != 0) {
     close(pipe_ends[1]);

@@ -7,37 +7,6 @@
 
 namespace freecells {
 
-namespace {
-
-bool all_digits(std::string_view text) {
-  if (text.empty()) return false;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-// Every case's answer lies in 1..2^62 + 1: (2^31 - 1)^2 cells at most, plus one.
-constexpr int64_t kLargestAnswer = (int64_t{1} << 62) + 1;
-
-// Decimal as freecells writes it: digits, no leading zero (so no "0" either), in range.
-bool is_answer(std::string_view text) {
-  uint64_t value = 0;
-  return all_digits(text) && text[0] != '0' &&
-         std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc() &&
-         value <= static_cast<uint64_t>(kLargestAnswer);
-}
-
-// A part's value as freecells-part writes it: "0", or an optional '-' and digits without a
-// leading zero, within 64 bits.
-bool read_part_value(std::string_view text, int64_t& value) {
-  const std::string_view digits = text.substr(!text.empty() && text[0] == '-');
-  return all_digits(digits) && (digits[0] != '0' || text == "0") &&
-         std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc();
-}
-
-}  // namespace
-
 std::string describe_job(const PlannedJob& job) {
   if (job.parts > 0) {
     return "case " + std::to_string(job.first_case) + ", part " + std::to_string(job.part + 1) +
