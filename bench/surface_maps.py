@@ -25,13 +25,15 @@ def label(side):
 
 
 def read(path):
-    """The scan's rows, its cells timed again, the load averages before and after it, and the
-    commit its programs were built from."""
-    rows, retimed, loads, commit = [], {}, [], None
+    """The scan's rows, its cells timed again, the load averages before and after it, the
+    commit its programs were built from and the cores it ran on."""
+    rows, retimed, loads, commit, cores = [], {}, [], None, None
     for line in open(path):
         fields = line.split()
         if fields[0] == "commit":
             commit = fields[1]
+        elif fields[0] == "cores":
+            cores = fields[1]
         elif fields[0] == "load":
             loads.append(" ".join(fields[1:]))
         elif fields[0] == "retime":
@@ -40,7 +42,7 @@ def read(path):
         else:
             w, h, k, t, units, ns, method = fields
             rows.append((int(w), int(h), int(k), float(t), units, ns, method))
-    return rows, retimed, loads, commit
+    return rows, retimed, loads, commit, cores
 
 
 def floored(ratio, t, t_square):
@@ -87,9 +89,7 @@ def header(avx2_only, commits):
             break
     model = f"{model} (family {family}, {os.cpu_count()} cores)"
     date = subprocess.run(["date", "-u", "+%Y-%m-%d"], capture_output=True, text=True).stdout.strip()
-    cores = sorted(os.sched_getaffinity(0))
-    run = f"the count of {' and '.join(commits)}" + (
-        f", pinned to core {cores[0]}" if len(cores) == 1 else "")
+    run = f"the count of {' and '.join(commits)}"
     if avx2_only:
         print("# The cost surface, built as AVX2-only\n")
         print(f"Produced by `bench/surface --avx2-only` (which `bench/run` runs) on {date}, {model}, "
@@ -112,7 +112,7 @@ def main():
     head = subprocess.run(["git", "rev-parse", "--short", "HEAD"], capture_output=True,
                           text=True).stdout.strip()
     header(avx2_only, sorted({scan[3] or head for scan in scans}))
-    for rows, retimed, loads, _ in scans:
+    for rows, retimed, loads, _, cores in scans:
         k = rows[0][2]
         squares = [r[3] for r in (rows[0], rows[-1])]
         reference = min(squares)
@@ -134,7 +134,9 @@ def main():
               f"**{ratio[worst]:.2f}x** the largest square, {how} "
               f"(target <= {TARGET}x: {met}).\n")
         if loads:
-            print(f"Load average (1, 5, 15 minutes) before the scan: {loads[0]}; after it: "
+            on = f" on core {cores}" if cores and cores.isdigit() else (
+                f" on cores {cores}" if cores else "")
+            print(f"Load average (1, 5, 15 minutes) before the scan{on}: {loads[0]}; after it: "
                   f"{loads[-1]}.\n")
         if retimed:
             print(f"The {len(retimed)} slowest cells of the scan were timed again in rounds, each "
