@@ -50,10 +50,10 @@ sigset_t taken_signals() {
 }
 
 // Every thread blocks these, and SIGPIPE; one thread waits for them (start_signal_thread).
-void block_signals() {
+void block_signals(int how = SIG_BLOCK) {
   sigset_t set = taken_signals();
   sigaddset(&set, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(how, &set, nullptr);
 }
 
 void start_signal_waiter();
@@ -64,9 +64,7 @@ void start_signal_thread() {
   try {
     start_signal_waiter();
   } catch (const std::system_error&) {
-    sigset_t set = taken_signals();
-    sigaddset(&set, SIGPIPE);
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    block_signals(SIG_UNBLOCK);
     stopped_directory.clear();
     throw std::bad_alloc();
   }
@@ -92,10 +90,15 @@ void start_signal_waiter() {
 
 int make_run_directory(RunDirectory& directory) {
   if (directory.made()) return 0;
-  if (const int error = directory.make(); error != 0) return error;
+  // Blocked before the directory exists, so that a stop signal that comes while it is made
+  // waits for the signal thread, which removes it.
+  block_signals();
+  if (const int error = directory.make(); error != 0) {
+    block_signals(SIG_UNBLOCK);
+    return error;
+  }
   // From here a stop signal or a closed reader has something to clean up.
   stopped_directory = directory.path();
-  block_signals();
   start_signal_thread();
   return 0;
 }

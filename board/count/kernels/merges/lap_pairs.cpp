@@ -56,6 +56,9 @@ const CopyRow<Entry>& fastest() {
 
 int64_t count(const CopyRow<Entry>& copy, ShiftedList xs, std::span<const uint32_t> as, int laps) {
   assert(laps >= 1 && laps <= kMostLapShifts);
+  // The copies read up to a block past as' end: the pad must be there.
+  assert(std::all_of(as.data() + as.size(), as.data() + as.size() + kLapPad,
+                     [](uint32_t value) { return value == kLapPadValue; }));
   if (xs.size == 0 || as.empty()) return 0;
   const uint32_t reach = 2 * static_cast<uint32_t>(laps - 1);
   // xs cut to [as' first - reach, as' last], where stored values and values rise together.

@@ -2,6 +2,7 @@
 #include "board/count/kernels/sums/word_loops.hpp"
 
 #include <bit>
+#include <cassert>
 
 #include "board/bits.hpp"
 
@@ -115,6 +116,7 @@ const CopyRow<Entry>& fastest() {
 
 int64_t count_common(const uint64_t* a, const uint64_t* b, unsigned b_shift, const uint64_t* c,
                      unsigned c_shift, std::size_t n) {
+  assert(b_shift < 64 && c_shift < 64);  // each copy shifts by 64 - shift too
   return word_loops::fastest().entry(a, b, b_shift, c, c_shift, n);
 }
 
