@@ -6,9 +6,10 @@
 # run's $TMPDIR must be empty. Host faults are tested in .ci/run's cluster, not here.
 #
 # A job's fault comes from a job program of the test's own ahead of the real one on PATH: job
-# FAULT_JOB fails late (after later jobs' answers are in), or stops itself (SIGSTOP), always or
-# once. A signal is sent once the first answers are out; the line must then name the last case
-# whose answer is out (@LAST@ in a row).
+# FAULT_JOB fails late (after later jobs' answers are in), stops itself (SIGSTOP), always or
+# once, or is slow (a moment, within any time-out). A signal is sent once the first answers are
+# out; the line must then name the last case whose answer is out (@LAST@ in a row). SIG:parallel
+# sends it to GNU parallel itself instead, the run's child of that name.
 #
 # Usage: tests/parallel_faults.sh FREECELLS_PARALLEL PRODUCT_DIR (freecells and freecells-job).
 # Needs GNU parallel; without it, says so and exits 77 (CTest's skip).
@@ -47,6 +48,7 @@ job=\$1
 if [ "\$job" = "\${FAULT_JOB:-}" ]; then
   case \$FAULT_DOES in
   fail-late) sleep 1; exit 1 ;;
+  slow) sleep 0.8 ;;
   stop) kill -STOP \$\$ ;;
   stop-once) mkdir "$work/stopped" 2>/dev/null && kill -STOP \$\$ ;;
   esac
@@ -93,6 +95,7 @@ rows=(
   "SIGTERM|mixed|--spread -j 4||file|TERM|143|^freecells-parallel: stopped by SIGTERM; the answers end after case @LAST@\$|10|prefix|1"
   "SIGHUP|mixed|--spread -j 4||file|HUP|129|^freecells-parallel: stopped by SIGHUP; the answers end after case @LAST@\$|10|prefix|1"
   "SIGQUIT|mixed|--spread -j 4||file|QUIT|131|^freecells-parallel: stopped by SIGQUIT; the answers end after case @LAST@\$|10|prefix|1"
+  "GNU parallel stopped|mixed|--spread -j 4 --timeout 1|FAULT_JOB=3 FAULT_DOES=slow|file|STOP:parallel|1|^freecells-parallel: GNU parallel gave no answer for 22 s while job [23] \(case[^)]*\) was outstanding; stopped\$|40|prefix|1"
   "SIGINT, counted here|small|||file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|1"
 )
 # Rows that fail today, kept out of the run until fixed (PARALLEL_FAULTS_ALL=1 runs them).
@@ -141,7 +144,10 @@ run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
   while kill -0 "$pid" 2>/dev/null; do
     elapsed=$(((${EPOCHREALTIME/./} - ${start/./}) / 1000))
     if [ "$signal" != - ] && [ -z "$sent" ] && [ -s "$work/out" ]; then
-      kill "-$signal" "$pid"
+      case $signal in
+      *:parallel) kill "-${signal%:parallel}" "$(pgrep -x parallel -P "$pid")" ;;
+      *) kill "-$signal" "$pid" ;;
+      esac
       sent=1
     fi
     if ((elapsed > ms)); then

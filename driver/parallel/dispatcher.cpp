@@ -1,6 +1,7 @@
 // The jobs' road to GNU parallel (dispatcher.hpp).
 #include "driver/parallel/dispatcher.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,11 @@ namespace {
 
 // How long the first job waits for the hosts' connections: a login's time on a slow network.
 constexpr double kHostsAwaited = 2.0;
+
+// How often the join's thread looks at parallel's silence while it waits for its output.
+constexpr int kWatchMilliseconds = 1000;
+// Beyond the jobs' own bounds: parallel's start and its passing on of output on a busy machine.
+constexpr int64_t kSilenceMarginSeconds = 10;
 
 }  // namespace
 
@@ -81,18 +87,49 @@ void Dispatcher::start() {
 }
 
 bool Dispatcher::send(const PlannedJob& job) {
+  const int64_t timeout = job_timeout_seconds(job, options_);
+  if (timeout > largest_timeout_.load()) largest_timeout_ = timeout;  // this thread alone writes
+  sent_ = job.number;
   FdSink sink(parallel_.input());
   return sink.write(job_line(job, bytes_.base, options_)) == 0;  // EPIPE: parallel has ended
 }
 
-// The join's thread: parallel's output, until its end or the join stops; then planning stops
-// too.
+// With --keep-order the next answer waits for a slot to free (one job's run) and then for its
+// own job, each run up to --retries times in all; a run is bounded by its time-out, timeout(1)'s
+// kill after it and, on a host, ssh's silence limit.
+int64_t Dispatcher::answer_bound_seconds() const {
+  const int64_t runs = std::max<int64_t>(options_.retries.value_or(1), 1) + 1;
+  const int64_t silence = hosts_ != nullptr ? hosts_->silence() : 0;
+  return runs * (largest_timeout_.load() + kJobKillAfterSeconds + silence) + kSilenceMarginSeconds;
+}
+
+// The join's thread: parallel's output, until its end, the join stops, or parallel is silent
+// past answer_bound_seconds with a job outstanding; then planning stops too. Silence with no job
+// outstanding (a slow stream) is never counted.
 void Dispatcher::read_answers() {
   std::vector<char> buffer(std::size_t{1} << 20);
+  auto quiet_since = std::chrono::steady_clock::now();
   for (;;) {
+    pollfd ready{parallel_.output(), POLLIN, 0};
+    const int events = poll(&ready, 1, kWatchMilliseconds);
+    if (events < 0 && errno != EINTR) break;
+    if (events <= 0) {
+      const auto now = std::chrono::steady_clock::now();
+      if (sent_.load() <= join_.completed()) {
+        quiet_since = now;
+        continue;
+      }
+      const int64_t bound = answer_bound_seconds();
+      if (now - quiet_since < std::chrono::seconds(bound)) continue;
+      silent_seconds_ = bound;
+      stop_ = true;
+      parallel_.stop_and_drain();  // SIGKILL, after a grace, ends a stopped parallel too
+      break;
+    }
     const ssize_t n = read(parallel_.output(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    quiet_since = std::chrono::steady_clock::now();
     if (!join_.feed({buffer.data(), static_cast<std::size_t>(n)})) {
       stop_ = true;
       // Parallel logs a job as it passes on its output: a moment for the log to name the

@@ -9,6 +9,10 @@
 // hosts, the run's connection to each starts with parallel, and the first job waits a moment
 // for them, so that the jobs share them from the first.
 //
+// A parallel that hangs (stopped, say) ends the run too: while a job sent is not yet complete
+// in the join, parallel's silence past a bound that no healthy run reaches (answer_bound_seconds)
+// stops it, and the run ends with a line that says so.
+//
 // Tested: tests/parallel_lines.sh (over cores and hosts, and every fault) and
 // tests/parallel_test.cpp, through freecells-parallel.
 #pragma once
@@ -44,6 +48,10 @@ class Dispatcher final : public JobTaker {
   ParallelProcess& parallel() { return parallel_; }
   // The line that says parallel could not be started, where it could not.
   const std::string& start_error() const { return start_error_; }
+  // How long parallel gave no answer while a job was outstanding, when that stopped it; else 0.
+  int64_t silent_seconds() const { return silent_seconds_; }
+  // The number of the last job sent to parallel (jobs go in order).
+  int64_t sent() const { return sent_.load(); }
   // Waits for the join's thread to end.
   void finish_reading() {
     if (reader_.joinable()) reader_.join();
@@ -53,6 +61,7 @@ class Dispatcher final : public JobTaker {
   void start();
   bool send(const PlannedJob& job);
   void read_answers();
+  int64_t answer_bound_seconds() const;
 
   const ParallelOptions& options_;
   RunDirectory& directory_;
@@ -66,6 +75,8 @@ class Dispatcher final : public JobTaker {
   int64_t waiting_cost_ = 0;
   bool sending_ = false, start_failed_ = false;
   std::atomic<bool> stop_{false};
+  std::atomic<int64_t> sent_{0}, largest_timeout_{0};
+  int64_t silent_seconds_ = 0;  // written by the join's thread, read after it ends
   std::string start_error_;
 };
 

@@ -80,6 +80,11 @@ std::string failure_line(const RunFault& fault) {
     case RunFault::Kind::kHostsGone:
       what = "the answers are complete, but" + others_gone(fault.gone, {}).substr(1);
       break;
+    case RunFault::Kind::kParallelSilent:
+      what = "GNU parallel gave no answer for " + std::to_string(fault.seconds) + " s while job " +
+             std::to_string(fault.job.job.number) + " (" + describe_job(fault.job.job) +
+             ") was outstanding; stopped";
+      break;
     case RunFault::Kind::kStopped:
       what = "stopped by SIG" + std::string(sigabbrev_np(fault.signal)) +
              (fault.answered > 0 ? "; the answers end after case " + std::to_string(fault.answered)

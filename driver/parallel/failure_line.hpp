@@ -12,10 +12,14 @@
 // A write of the answers that failed names the first case whose answer is not out, as freecells
 // names it; a stop signal names itself and the last case whose answer is out.
 //
+// A GNU parallel that gave no answer for too long with a job outstanding names that job, the
+// first not complete, and how long it waited.
+//
 // Out of memory is not here: its line is written without new memory (run.cpp).
 //
 // Tested: tests/parallel_faults.sh (a job failed, timed out, a part of another release, output
-// closed or full, TMPDIR, each stop signal), tests/parallel_lines.sh (a killed job, a host gone).
+// closed or full, TMPDIR, each stop signal, parallel stopped), tests/parallel_lines.sh (a killed
+// job, a host gone).
 #pragma once
 
 #include <cstdint>
@@ -53,6 +57,7 @@ struct RunFault {
     kJobFailed,           // `job`, and the hosts `gone`
     kStopped,             // stopped by `signal` once the first `answered` cases were out
     kHostsGone,           // the run is complete, but the hosts `gone` may keep its files
+    kParallelSilent,      // parallel gave no answer for `seconds` while `job` was outstanding
   };
   Kind kind;
   int error = 0;  // an errno value
@@ -60,6 +65,7 @@ struct RunFault {
   JobFault job = {};
   int signal = 0;
   int64_t answered = 0;  // the cases whose answers are out
+  int64_t seconds = 0;
   std::vector<GoneHost> gone = {};
 };
 

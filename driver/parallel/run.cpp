@@ -239,6 +239,12 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     if (join.write_error() == EPIPE) reader_gone(directory);
     if (join.write_error() != 0) {
       outcome = answers_not_written(join.write_error(), output);
+    } else if (dispatcher.silent_seconds() > 0) {
+      JobFault job{};
+      job.job = *jobs.find(join.completed() + 1);
+      outcome = {1, failure_line({.kind = RunFault::Kind::kParallelSilent,
+                                  .job = job,
+                                  .seconds = dispatcher.silent_seconds()})};
     } else if (join.stopped() || join.completed() < jobs.planned()) {
       const JobFault job = first_failed_job(join, jobs, options, directory, hosts.get());
       outcome = {1, failure_line({.kind = RunFault::Kind::kJobFailed, .job = job, .gone = gone})};
