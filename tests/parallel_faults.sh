@@ -66,7 +66,16 @@ path=$work/faulty:$product:$PATH
 mkdir "$work/readonly"
 chmod 555 "$work/readonly"
 
-# --- The table. Columns, split at '|': fault | input (<NAME: through a pipe) | arguments | environment | stdout (file,
+# A pipe that pauses: its first MB, then the rest after a pause longer than the bound on
+# parallel's silence for a job with --timeout 1.
+paused_feed() {
+  head -c 1000000 "$1"
+  sleep 25
+  tail -c +1000001 "$1"
+}
+
+# --- The table. Columns, split at '|': fault | input (<NAME: through a pipe, <~NAME: one that
+# pauses) | arguments | environment | stdout (file,
 # closed, full, head: a reader that takes one line and goes) | signal sent mid-run (-: none) |
 # status | stderr (an extended regular expression for its one line; empty: nothing) |
 # deadline in seconds | stdout holds (prefix, whole, none) | tries.
@@ -96,6 +105,7 @@ rows=(
   "SIGHUP|mixed|--spread -j 4||file|HUP|129|^freecells-parallel: stopped by SIGHUP; the answers end after case @LAST@\$|10|prefix|1"
   "SIGQUIT|mixed|--spread -j 4||file|QUIT|131|^freecells-parallel: stopped by SIGQUIT; the answers end after case @LAST@\$|10|prefix|1"
   "GNU parallel stopped|mixed|--spread -j 4 --timeout 1|FAULT_JOB=3 FAULT_DOES=slow|file|STOP:parallel|1|^freecells-parallel: GNU parallel gave no answer for 22 s while job [23] \(case[^)]*\) was outstanding; stopped\$|40|prefix|1"
+  "GNU parallel waiting on a pipe that pauses|<~tiny|--spread -j 4 --timeout 1||file|-|0||40|whole|1"
   "SIGINT, counted here|small|||file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|1"
 )
 # Rows that fail today, kept out of the run until fixed (PARALLEL_FAULTS_ALL=1 runs them).
@@ -110,13 +120,18 @@ fail() {
 
 # Runs one row once; its outcome in $status, $elapsed (ms), $work/out and $work/err.
 run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
-  local input=$1 stdout=$4 signal=$5 deadline=$6 pid from=/dev/null
+  local input=$1 stdout=$4 signal=$5 deadline=$6 pid
   local -a arguments environment
   read -r -a arguments <<<"$2"
   read -r -a environment <<<"$3"
-  if [ "${input:0:1}" = "<" ]; then from=$work/${input:1}; else arguments+=("$work/$input"); fi
   local feed=cat
-  [ "$from" = /dev/null ] || feed="cat $from"
+  if [ "${input:0:2}" = "<~" ]; then
+    feed="paused_feed $work/${input:2}"
+  elif [ "${input:0:1}" = "<" ]; then
+    feed="cat $work/${input:1}"
+  else
+    arguments+=("$work/$input")
+  fi
   rm -rf "$work/out" "$work/err" "$work/stopped" "$work/tmp" "$work/pipe"
   mkdir "$work/tmp"
   local start=$EPOCHREALTIME
@@ -175,7 +190,8 @@ for row in "${rows[@]}"; do
     echo "parallel_faults: SKIPPED (fails today): $name"
     continue
   fi
-  expected=$work/${input#<}.expected
+  expected=$work/${input#<}
+  expected=${expected/\~/}.expected
   slowest=0 ok=1
   for ((try = 1; try <= tries; try++)); do
     # (The shell's word on a run that a signal ended is not wanted.)
