@@ -66,12 +66,12 @@ path=$work/faulty:$product:$PATH
 mkdir "$work/readonly"
 chmod 555 "$work/readonly"
 
-# A pipe that pauses: its first MB, then the rest after a pause longer than the bound on
-# parallel's silence for a job with --timeout 1.
+# A pipe that pauses: its first half (jobs sent, parallel waiting for its next line), then the
+# rest after a pause longer than the bound on parallel's silence for a job with --timeout 1.
 paused_feed() {
-  head -c 1000000 "$1"
+  head -c 6000000 "$1"
   sleep 25
-  tail -c +1000001 "$1"
+  tail -c +6000001 "$1"
 }
 
 # --- The table. Columns, split at '|': fault | input (<NAME: through a pipe, <~NAME: one that

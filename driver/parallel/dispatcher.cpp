@@ -2,6 +2,7 @@
 #include "driver/parallel/dispatcher.hpp"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,6 +95,21 @@ bool Dispatcher::send(const PlannedJob& job) {
   return sink.write(job_line(job, bytes_.base, options_)) == 0;  // EPIPE: parallel has ended
 }
 
+void Dispatcher::end_input() {
+  const std::lock_guard lock(input_);
+  input_ended_ = true;
+  parallel_.close_input();
+}
+
+// Whether parallel owes an answer now: a job is outstanding, and parallel is not waiting for its
+// next line (its input has ended, or holds bytes it has not read).
+bool Dispatcher::awaits_parallel() {
+  if (sent_.load() <= join_.completed()) return false;
+  const std::lock_guard lock(input_);
+  int unread = 0;
+  return input_ended_ || (ioctl(parallel_.input(), FIONREAD, &unread) == 0 && unread > 0);
+}
+
 // With --keep-order the next answer waits for a slot to free (one job's run) and then for its
 // own job, each run up to --retries times in all; a run is bounded by its time-out, timeout(1)'s
 // kill after it and, on a host, ssh's silence limit.
@@ -104,8 +120,8 @@ int64_t Dispatcher::answer_bound_seconds() const {
 }
 
 // The join's thread: parallel's output, until its end, the join stops, or parallel is silent
-// past answer_bound_seconds with a job outstanding; then planning stops too. Silence with no job
-// outstanding (a slow stream) is never counted.
+// past answer_bound_seconds while it owes an answer (awaits_parallel); then planning stops too.
+// Silence while it owes none (a slow stream) is never counted.
 void Dispatcher::read_answers() {
   std::vector<char> buffer(std::size_t{1} << 20);
   auto quiet_since = std::chrono::steady_clock::now();
@@ -115,7 +131,7 @@ void Dispatcher::read_answers() {
     if (events < 0 && errno != EINTR) break;
     if (events <= 0) {
       const auto now = std::chrono::steady_clock::now();
-      if (sent_.load() <= join_.completed()) {
+      if (!awaits_parallel()) {
         quiet_since = now;
         continue;
       }

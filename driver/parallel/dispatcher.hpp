@@ -11,7 +11,9 @@
 //
 // A parallel that hangs (stopped, say) ends the run too: while a job sent is not yet complete
 // in the join, parallel's silence past a bound that no healthy run reaches (answer_bound_seconds)
-// stops it, and the run ends with a line that says so.
+// stops it, and the run ends with a line that says so. Parallel that waits for its next line
+// passes on no answer meanwhile, so its silence counts only once its input has ended or holds
+// a line it has not read.
 //
 // Tested: tests/parallel_lines.sh (over cores and hosts, and every fault) and
 // tests/parallel_test.cpp, through freecells-parallel.
@@ -19,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -52,6 +55,8 @@ class Dispatcher final : public JobTaker {
   int64_t silent_seconds() const { return silent_seconds_; }
   // The number of the last job sent to parallel (jobs go in order).
   int64_t sent() const { return sent_.load(); }
+  // Ends parallel's input: the jobs sent are all there are.
+  void end_input();
   // Waits for the join's thread to end.
   void finish_reading() {
     if (reader_.joinable()) reader_.join();
@@ -61,6 +66,7 @@ class Dispatcher final : public JobTaker {
   void start();
   bool send(const PlannedJob& job);
   void read_answers();
+  bool awaits_parallel();
   int64_t answer_bound_seconds() const;
 
   const ParallelOptions& options_;
@@ -76,6 +82,8 @@ class Dispatcher final : public JobTaker {
   bool sending_ = false, start_failed_ = false;
   std::atomic<bool> stop_{false};
   std::atomic<int64_t> sent_{0}, largest_timeout_{0};
+  std::mutex input_;  // held while parallel's input is closed, or looked at by the join's thread
+  bool input_ended_ = false;
   int64_t silent_seconds_ = 0;  // written by the join's thread, read after it ends
   std::string start_error_;
 };

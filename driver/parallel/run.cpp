@@ -232,7 +232,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     if (block.error() == EPIPE) reader_gone(directory);
     if (counted.exit_status != 0) outcome = counted;
   } else {
-    dispatcher.parallel().close_input();
+    dispatcher.end_input();
     dispatcher.finish_reading();  // the join stops parallel where it stops
     dispatcher.parallel().wait();
     gone = close_hosts(hosts.get());
