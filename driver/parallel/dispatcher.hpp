@@ -15,7 +15,8 @@
 // passes on no answer meanwhile, so its silence counts only once its input has ended or holds
 // a line it has not read.
 //
-// Tested: tests/parallel_lines.sh (over cores and hosts, and every fault) and
+// Tested: tests/parallel_lines.sh (over cores and hosts, and every fault),
+// tests/parallel_faults.sh (parallel stopped, a pipe that pauses with jobs sent) and
 // tests/parallel_test.cpp, through freecells-parallel.
 #pragma once
 
