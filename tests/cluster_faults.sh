@@ -53,17 +53,7 @@ for i in "${cluster_nodes[@]}"; do before[$i]=$(host_files "$i"); done
 
 # The stream: light cases, heavy ones and dear ones (dealt into parts), about 3 s over the
 # cluster; the answers freecells gives alone.
-awk 'BEGIN {
-  srand(44)
-  for (c = 0; c < 1800; c++) {
-    if (c % 300 == 150) { w = 2147483647; h = 2147483647; k = 30000 }
-    else if (c % 10 == 0) { w = 1000000; h = 1000000; k = 2000 }
-    else { w = 8; h = 8; k = 1 + c % 8 }
-    print w, h, k
-    for (j = 0; j < k; j++) printf "%d %d\n", 1 + int(rand() * w), 1 + int(rand() * h)
-  }
-  print "0 0 0"
-}' >"$work/mixed.txt"
+sh "$source_dir/tests/mixed_stream.sh" 44 1800 >"$work/mixed.txt"
 freecells <"$work/mixed.txt" >"$work/expected"
 export TMPDIR=$work/tmp
 mkdir "$TMPDIR"

@@ -45,17 +45,7 @@ hosts=(-S "2/ssh -F $work/ssh_config host0" -S "2/ssh -F $work/ssh_config host1"
 cp "$source_dir/examples/cases.txt" "$work/example.txt"
 sh "$source_dir/tests/sixteen_shapes.sh" >"$work/sixteen.txt"
 "$shape_stream" >"$work/table.txt"
-awk 'BEGIN {
-  srand(39)
-  for (c = 0; c < 1200; c++) {
-    if (c % 300 == 150) { w = 2147483647; h = 2147483647; k = 30000 }
-    else if (c % 10 == 0) { w = 1000000; h = 1000000; k = 2000 }
-    else { w = 8; h = 8; k = 1 + c % 8 }
-    print w, h, k
-    for (j = 0; j < k; j++) printf "%d %d\n", 1 + int(rand() * w), 1 + int(rand() * h)
-  }
-  print "0 0 0"
-}' >"$work/mixed.txt"
+sh "$source_dir/tests/mixed_stream.sh" 39 1200 >"$work/mixed.txt"
 
 export TMPDIR=$work/tmp # every run must leave it empty
 mkdir "$TMPDIR"
