@@ -406,6 +406,7 @@ TEST(ParallelOptions, ReadsEachFormAndRefusesMisuse) {
       {{}, true, "-//-/-/0/0"},
       {{"-j", "4", "cases.txt"}, true, "4//cases.txt/-/0/0"},
       {{"-j4", "--bar"}, true, "4//-/-/1/0"},
+      {{"-j", "1", "--retries", "1"}, true, "1//-/1/0/0"},  // the least of each number
       {{"--jobs=3", "--spread", "-"}, true, "3//-/-/0/1"},
       {{"-S", "2/host1,host2", "-Shost3", "--retries", "2"}, true, "-/2/host1,host2 host3/-/2/0/0"},
       {{"--", "-j"}, true, "-//-j/-/0/0"},
