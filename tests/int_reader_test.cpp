@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace freecells {
@@ -18,6 +17,34 @@ struct ReaderCase {
   uint64_t error_offset;
   int error_byte = -1;
 };
+
+// What a reader makes of `input` handed over in reads of `chunk` bytes: the numbers it reads,
+// its final status, and where it stopped (the byte that is not a number, -1 for any other
+// status). In pairs: runs of pairs wherever they can be read, single numbers wherever a run
+// stops, as the case loop reads positions.
+struct ReadAll {
+  std::vector<int32_t> values;
+  ReadStatus status;
+  uint64_t error_offset;
+  int error_byte;
+  bool operator==(const ReadAll&) const = default;
+};
+
+ReadAll read_all(const std::string& input, std::size_t chunk, bool in_pairs) {
+  MemorySource source(input, chunk);
+  IntReader reader(source);
+  std::vector<int32_t> values;
+  const auto keep_pair = [&](int32_t a, int32_t b) { values.insert(values.end(), {a, b}); };
+  int32_t value = 0;
+  ReadStatus status;
+  do {
+    if (in_pairs) reader.next_pairs(1 << 20, keep_pair);
+    status = reader.next(value);
+    if (status == ReadStatus::ok) values.push_back(value);
+  } while (status == ReadStatus::ok);
+  return {values, status, reader.error_offset(),
+          status == ReadStatus::not_a_number ? reader.error_byte() : -1};
+}
 
 TEST(IntReader, ReadsLikeScanfPercentD) {
   using enum ReadStatus;
@@ -62,25 +89,13 @@ TEST(IntReader, ReadsLikeScanfPercentD) {
   for (const bool in_pairs : {false, true}) {
     for (const std::size_t chunk : {SIZE_MAX, std::size_t{1}, std::size_t{3}}) {
       for (const ReaderCase& row : rows) {
-        MemorySource source(row.input, chunk);
-        IntReader reader(source);
-        std::vector<int32_t> values;
-        const auto keep_pair = [&](int32_t a, int32_t b) { values.insert(values.end(), {a, b}); };
-        int32_t value = 0;
-        ReadStatus status;
-        do {
-          if (in_pairs) reader.next_pairs(1000, keep_pair);
-          status = reader.next(value);
-          if (status == ok) values.push_back(value);
-        } while (status == ok);
         SCOPED_TRACE("input \"" + row.input + "\", chunk " + std::to_string(chunk) +
                      (in_pairs ? ", in pairs" : ""));
-        EXPECT_EQ(values, row.values);
-        EXPECT_EQ(status, row.final_status);
-        EXPECT_EQ(reader.error_offset(), row.error_offset);
-        if (status == not_a_number) {
-          EXPECT_EQ(reader.error_byte(), row.error_byte);
-        }
+        const ReadAll read = read_all(row.input, chunk, in_pairs);
+        EXPECT_EQ(read.values, row.values);
+        EXPECT_EQ(read.status, row.final_status);
+        EXPECT_EQ(read.error_offset, row.error_offset);
+        EXPECT_EQ(read.error_byte, row.error_byte);
       }
     }
   }
@@ -88,7 +103,7 @@ TEST(IntReader, ReadsLikeScanfPercentD) {
 
 // Streams of a tiny alphabet (one- and two-digit numbers, signs, every whitespace byte, a stray
 // letter), read in pairs as the case loop reads positions and one number at a time, in reads of
-// 1 to 6 bytes and whole: the same numbers, status and error offset. The longest streams pass
+// 1 to 6 bytes and whole: the same numbers, status, error offset and byte. The longest streams pass
 // a 64 KiB block's end, where the pairs' read looks past the last byte read.
 TEST(IntReader, PairsReadAsNumbersOneByOne) {
   const std::vector<std::string> pieces = {"1",  "7",  "0", "9", " ", "\n", "\t", "\r",  "\v",
@@ -97,20 +112,6 @@ TEST(IntReader, PairsReadAsNumbersOneByOne) {
   const auto next_random = [&state](uint64_t n) {
     state = state * 6364136223846793005u + 1442695040888963407u;
     return (state >> 33) % n;
-  };
-  const auto read_all = [](const std::string& input, std::size_t chunk, bool in_pairs) {
-    MemorySource source(input, chunk);
-    IntReader reader(source);
-    std::vector<int32_t> values;
-    const auto keep_pair = [&](int32_t a, int32_t b) { values.insert(values.end(), {a, b}); };
-    int32_t value = 0;
-    ReadStatus status;
-    do {
-      if (in_pairs) reader.next_pairs(1 << 20, keep_pair);
-      status = reader.next(value);
-      if (status == ReadStatus::ok) values.push_back(value);
-    } while (status == ReadStatus::ok);
-    return std::tuple(values, status, reader.error_offset());
   };
   for (int stream = 0; stream < 3000; ++stream) {
     std::string input;
