@@ -2,11 +2,11 @@
 // bounds at once, in two vectors of 8. Cost O(bounds + the members the blocks pass) (its
 // speed: freecells_micro's BM_SumOfRanks and BM_SumOfWindowCounts).
 //
-// The passes are those of the AVX-512 copies (rank_sums_avx512.cpp): the same two streams of
-// blocks of 16 bounds, each block's members from the rank of its smallest bound until a chunk
-// of 4 reaches its end. AVX2 compares only signed lanes, so bounds and members are compared
-// with their sign bits flipped (x ^ 2^31 orders as signed what x orders as unsigned), and a
-// compare's lanes (-1 where it holds) are subtracted from the counts.
+// The passes are those of the AVX-512 copies (rank_sums_avx512.cpp), one body compiled for each
+// (two_streams.hpp): the same two streams of blocks of 16 bounds, each block's members from the
+// rank of its smallest bound until a chunk of 4 reaches its end. AVX2 compares only signed lanes,
+// so bounds and members are compared with their sign bits flipped (x ^ 2^31 orders as signed what x
+// orders as unsigned), and a compare's lanes (-1 where it holds) are subtracted from the counts.
 //
 // Tested: tests/rank_sums_test.cpp against a count bound by bound, where the processor has
 // AVX2; fuzz/board_fuzz.cpp through the column ways on processors that choose it.
@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <cassert>
+
+#define FREECELLS_COPY_TARGET FREECELLS_RANKS_AVX2
+#include "board/count/kernels/sums/two_streams.hpp"
 
 namespace freecells::rank_sums {
 
@@ -33,11 +36,11 @@ struct Lanes {
 // with their sign bits flipped).
 struct Below {
   Lanes flipped_bounds;
-  [[gnu::target(FREECELLS_RANKS_AVX2), gnu::always_inline]] inline void operator()(
-      Lanes& counts, uint32_t member) const {
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline Lanes operator()(
+      Lanes counts, uint32_t member) const {
     const __m256i m = _mm256_set1_epi32(static_cast<int>(member ^ 0x80000000u));
-    counts.low = _mm256_sub_epi32(counts.low, _mm256_cmpgt_epi32(flipped_bounds.low, m));
-    counts.high = _mm256_sub_epi32(counts.high, _mm256_cmpgt_epi32(flipped_bounds.high, m));
+    return {_mm256_sub_epi32(counts.low, _mm256_cmpgt_epi32(flipped_bounds.low, m)),
+            _mm256_sub_epi32(counts.high, _mm256_cmpgt_epi32(flipped_bounds.high, m))};
   }
 };
 
@@ -47,38 +50,19 @@ struct Below {
 // as width ^ 2^31, member - (bound ^ 2^31) is that offset with its sign bit flipped.
 struct InWindow {
   Lanes flipped_bounds, flipped_widths;
-  [[gnu::target(FREECELLS_RANKS_AVX2), gnu::always_inline]] inline void operator()(
-      Lanes& counts, uint32_t member) const {
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline Lanes operator()(
+      Lanes counts, uint32_t member) const {
     const __m256i m = _mm256_set1_epi32(static_cast<int>(member));
     const __m256i low = _mm256_sub_epi32(m, flipped_bounds.low);
     const __m256i high = _mm256_sub_epi32(m, flipped_bounds.high);
-    counts.low = _mm256_sub_epi32(counts.low, _mm256_cmpgt_epi32(flipped_widths.low, low));
-    counts.high = _mm256_sub_epi32(counts.high, _mm256_cmpgt_epi32(flipped_widths.high, high));
+    return {_mm256_sub_epi32(counts.low, _mm256_cmpgt_epi32(flipped_widths.low, low)),
+            _mm256_sub_epi32(counts.high, _mm256_cmpgt_epi32(flipped_widths.high, high))};
   }
 };
 
-// The lane counts of one block: members from `next` compared by `count_member`, in chunks of
-// 4, until a chunk ends at or past `end` (the members from there on add nothing to the block).
-template <class End, class CountMember>
-[[gnu::target(FREECELLS_RANKS_AVX2), gnu::always_inline]] inline Lanes block_counts(
-    const uint32_t* members, std::size_t size, std::size_t next, End end,
-    const CountMember& count_member) {
-  constexpr std::size_t kChunk = 4;
-  Lanes counts{_mm256_setzero_si256(), _mm256_setzero_si256()};
-  for (; next + kChunk <= size; next += kChunk) {
-#pragma GCC unroll 4
-    for (std::size_t i = 0; i < kChunk; ++i) count_member(counts, members[next + i]);
-    if (members[next + kChunk - 1] >= end) break;
-  }
-  if (next + kChunk > size) {
-    for (; next < size && members[next] < end; ++next) count_member(counts, members[next]);
-  }
-  return counts;
-}
-
 // Lane counts summed in 64-bit lanes (16 counts of up to 2^31 each), across the blocks.
-[[gnu::target(FREECELLS_RANKS_AVX2), gnu::always_inline]] inline __m256i add_counts(__m256i totals,
-                                                                                    Lanes counts) {
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline __m256i add_counts(__m256i totals,
+                                                                                     Lanes counts) {
   const __m256i low_halves = _mm256_set1_epi64x(0xffffffff);
   const __m256i sum = _mm256_add_epi64(
       _mm256_add_epi64(_mm256_and_si256(counts.low, low_halves), _mm256_srli_epi64(counts.low, 32)),
@@ -87,19 +71,10 @@ template <class End, class CountMember>
   return _mm256_add_epi64(totals, sum);
 }
 
-[[gnu::target(FREECELLS_RANKS_AVX2), gnu::always_inline]] inline int64_t sum_of_lanes(__m256i x) {
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline int64_t sum_of_lanes(__m256i x) {
   const __m128i pairs = _mm_add_epi64(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
   return _mm_cvtsi128_si64(pairs) + _mm_extract_epi64(pairs, 1);
 }
-
-// The bounds of one stream, [first, h), taken from the top (the smallest bound first);
-// `below` is the rank of its next block's smallest bound.
-struct Stream {
-  const uint32_t* h;
-  const uint32_t* first;
-  std::size_t below;
-  bool done() const { return h == first; }
-};
 
 // The next block of up to 16 of a stream's h, and the lanes that hold one (-1) or none (0).
 struct Block {
@@ -107,7 +82,7 @@ struct Block {
   Lanes h, in_block;
 };
 
-[[gnu::target(FREECELLS_RANKS_AVX2), gnu::always_inline]] inline Block next_block(Stream& s) {
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline Block next_block(Stream& s) {
   const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(16, s.h - s.first));
   s.h -= n;
   const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -119,7 +94,7 @@ struct Block {
 
 // The lanes of 8 members at `at` that lie below the bound held, sign bit flipped, in every
 // lane of `flipped_bound`.
-[[gnu::target(FREECELLS_RANKS_AVX2), gnu::always_inline]] inline unsigned below_it(
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline unsigned below_it(
     __m256i flipped_bound, const uint32_t* at) {
   const __m256i m = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)),
                                      _mm256_set1_epi32(kSign));
@@ -135,7 +110,7 @@ struct Pass {
   __m256i totals;
   int64_t sum;
 
-  [[gnu::target(FREECELLS_RANKS_AVX2), gnu::always_inline]] inline void block(Stream& s) {
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void block(Stream& s) {
     const Block b = next_block(s);
     // Lanes past the block's n bounds hold bound 0 (flipped: INT32_MIN), which no member is
     // below.
@@ -146,7 +121,7 @@ struct Pass {
         _mm256_xor_si256(_mm256_and_si256(_mm256_sub_epi32(tops, b.h.high), b.in_block.high),
                          sign)};
     const uint32_t largest = top - s.h[0];
-    const Lanes counts = block_counts(members, size, s.below, largest, Below{bounds});
+    const Lanes counts = block_counts<4, Lanes>(members, size, s.below, largest, Below{bounds});
     totals = add_counts(totals, counts);
     sum += int64_t{b.n} * static_cast<int64_t>(s.below);
     s.below += static_cast<uint32_t>(_mm256_cvtsi256_si32(counts.low));  // lane 0: the largest
@@ -162,7 +137,7 @@ struct WindowPass {
   uint32_t top, width;
   __m256i totals;
 
-  [[gnu::target(FREECELLS_RANKS_AVX2), gnu::always_inline]] inline void block(Stream& s) {
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void block(Stream& s) {
     const Block b = next_block(s);
     const __m256i tops = _mm256_set1_epi32(static_cast<int>(top));
     const __m256i sign = _mm256_set1_epi32(kSign);
@@ -176,7 +151,7 @@ struct WindowPass {
     // Past every window of the block; exact in 64 bits.
     const uint64_t end = uint64_t{top - s.h[0]} + width;
     const Lanes counts =
-        block_counts(members, size, s.below, end, InWindow{bounds, flipped_widths});
+        block_counts<4, Lanes>(members, size, s.below, end, InWindow{bounds, flipped_widths});
     totals = add_counts(totals, counts);
     if (s.done()) return;
     const uint32_t next_smallest = top - s.h[-1];
@@ -198,37 +173,20 @@ struct WindowPass {
   }
 };
 
-// The bounds [first, last) in two streams, the smaller bounds and the larger, each with its
-// own start, their blocks taken in turn, so that one stream's blocks run while the other's
-// wait on their starts.
-template <class Pass>
-[[gnu::target(FREECELLS_RANKS_AVX2), gnu::always_inline]] inline void in_two_streams(
-    Pass& pass, Start start, const uint32_t* first, const uint32_t* last) {
-  const uint32_t* middle = stream_middle(first, last);
-  Stream low{last, middle, start.low};
-  Stream high{middle, first, start.high};
-  while (!low.done() && !high.done()) {
-    pass.block(low);
-    pass.block(high);
-  }
-  while (!low.done()) pass.block(low);
-  while (!high.done()) pass.block(high);
-}
-
 }  // namespace
 
-[[gnu::target(FREECELLS_RANKS_AVX2)]] int64_t sum_avx2(std::span<const uint32_t> sorted,
-                                                       Start start, const uint32_t* first,
-                                                       const uint32_t* last, uint32_t top) {
+[[gnu::target(FREECELLS_COPY_TARGET)]] int64_t sum_avx2(std::span<const uint32_t> sorted,
+                                                        Start start, const uint32_t* first,
+                                                        const uint32_t* last, uint32_t top) {
   Pass pass{sorted.data(), sorted.size(), top, _mm256_setzero_si256(), 0};
   in_two_streams(pass, start, first, last);
   return pass.sum + sum_of_lanes(pass.totals);
 }
 
-[[gnu::target(FREECELLS_RANKS_AVX2)]] int64_t windows_avx2(std::span<const uint32_t> sorted,
-                                                           Start start, const uint32_t* first,
-                                                           const uint32_t* last, uint32_t top,
-                                                           uint32_t width) {
+[[gnu::target(FREECELLS_COPY_TARGET)]] int64_t windows_avx2(std::span<const uint32_t> sorted,
+                                                            Start start, const uint32_t* first,
+                                                            const uint32_t* last, uint32_t top,
+                                                            uint32_t width) {
   // The wrapped compare of InWindow and each block's end need every window to end by 2^32.
   assert(first == last || uint64_t{static_cast<uint32_t>(top - *first)} + width <= uint64_t{1}
                                                                                        << 32);

@@ -2,6 +2,10 @@
 // 16 bounds at once. Cost O(bounds + the members the blocks pass) (its speed: freecells_micro's
 // BM_SumOfRanks and BM_SumOfWindowCounts).
 //
+// The blocks, their two streams and the chunks between two tests of a block's end are
+// two_streams.hpp's, compiled here for AVX-512; a member against a block is one broadcast,
+// compare and masked add.
+//
 // Tested: tests/rank_sums_test.cpp against a count bound by bound, where the processor has
 // AVX-512; fuzz/board_fuzz.cpp through the column ways.
 #include "board/count/kernels/sums/rank_sums_copies.hpp"
@@ -11,6 +15,9 @@
 
 #include <algorithm>
 #include <cassert>
+
+#define FREECELLS_COPY_TARGET FREECELLS_RANKS_AVX512
+#include "board/count/kernels/sums/two_streams.hpp"
 
 namespace freecells::rank_sums {
 
@@ -22,19 +29,12 @@ namespace freecells::rank_sums {
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
-// The bounds go in blocks of up to 16, from the smallest. `below` is the rank of the block's
-// smallest bound, so every member before it lies below every bound of the block; each
-// member from there is compared with the whole block (one broadcast, compare and masked add
-// per member), in unrolled chunks of 4 or 8, until a chunk reaches the block's end. (The chunk
-// loop's exit is mispredicted once a block whatever the chunk, and longer chunks compare more
-// members past the block's end; which length wins depends on the processor, and
-// rank_sums.cpp's table has both.)
 namespace {
 
 // A lane counts a member: counts + 1 in the lanes whose bound lies above it.
 struct Below {
   __m512i bounds, ones;
-  [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i operator()(
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline __m512i operator()(
       __m512i counts, uint32_t member) const {
     const __mmask16 lower =
         _mm512_cmplt_epu32_mask(_mm512_set1_epi32(static_cast<int>(member)), bounds);
@@ -47,49 +47,20 @@ struct Below {
 // passes 2^32 (asserted at windows_by_vectors).
 struct InWindow {
   __m512i bounds, widths, ones;
-  [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i operator()(
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline __m512i operator()(
       __m512i counts, uint32_t member) const {
     const __m512i offsets = _mm512_sub_epi32(_mm512_set1_epi32(static_cast<int>(member)), bounds);
     return _mm512_mask_add_epi32(counts, _mm512_cmplt_epu32_mask(offsets, widths), counts, ones);
   }
 };
 
-// The lane counts of one block: members from `next` compared by `count_member`, in chunks,
-// until a chunk ends at or past `end` (the members from there on add nothing to the block).
-// `end` is 32 bits wide for the ranks (the largest bound) and 64 for the windows (the largest
-// bound plus the width, up to 2^32), so that the ranks' compares stay 32-bit.
-template <std::size_t kChunk, class End, class CountMember>
-[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i block_counts(
-    const uint32_t* members, std::size_t size, std::size_t next, End end,
-    const CountMember& count_member) {
-  __m512i counts = _mm512_setzero_si512();
-  for (; next + kChunk <= size; next += kChunk) {
-#pragma GCC unroll 16
-    for (std::size_t i = 0; i < kChunk; ++i) counts = count_member(counts, members[next + i]);
-    if (members[next + kChunk - 1] >= end) break;
-  }
-  if (next + kChunk > size) {
-    for (; next < size && members[next] < end; ++next) counts = count_member(counts, members[next]);
-  }
-  return counts;
-}
-
 // Lane counts summed in 64-bit lanes (16 counts of up to 2^31 each), across the blocks: one
 // sum of the lanes at the end, not one a block.
-[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline __m512i add_counts(
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline __m512i add_counts(
     __m512i totals, __m512i counts, __m512i low_halves) {
   return _mm512_add_epi64(totals, _mm512_add_epi64(_mm512_and_si512(counts, low_halves),
                                                    _mm512_srli_epi64(counts, 32)));
 }
-
-// The bounds of one stream, [first, h), taken from the top (the smallest bound first);
-// `below` is the rank of its next block's smallest bound.
-struct Stream {
-  const uint32_t* h;
-  const uint32_t* first;
-  std::size_t below;
-  bool done() const { return h == first; }
-};
 
 // The members, and the sums so far: totals per lane in 64 bits, and sum for the `below` parts.
 template <std::size_t kChunk>
@@ -101,7 +72,7 @@ struct Pass {
   int64_t sum;
 
   // One block of up to 16 bounds of a stream.
-  [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline void block(Stream& s) {
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void block(Stream& s) {
     const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(16, s.h - s.first));
     s.h -= n;
     // Lanes past the block's n bounds hold bound 0, which no member is below: the compares
@@ -112,7 +83,7 @@ struct Pass {
         _mm512_maskz_sub_epi32(lanes, tops, _mm512_maskz_loadu_epi32(lanes, s.h));
     const uint32_t largest = top - s.h[0];
     const __m512i counts =
-        block_counts<kChunk>(members, size, s.below, largest, Below{bounds, ones});
+        block_counts<kChunk, __m512i>(members, size, s.below, largest, Below{bounds, ones});
     totals = add_counts(totals, counts, low_halves);
     sum += int64_t{n} * static_cast<int64_t>(s.below);
     s.below += static_cast<uint32_t>(_mm512_cvtsi512_si32(counts));  // lane 0: the largest
@@ -131,7 +102,7 @@ struct WindowPass {
   uint32_t top, width;
   __m512i tops, ones, low_halves, totals;
 
-  [[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline void block(Stream& s) {
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void block(Stream& s) {
     const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(16, s.h - s.first));
     s.h -= n;
     const auto lanes = static_cast<__mmask16>((1u << n) - 1);
@@ -141,7 +112,7 @@ struct WindowPass {
     // Past every window of the block; exact in 64 bits.
     const uint64_t end = uint64_t{top - s.h[0]} + width;
     const __m512i counts =
-        block_counts<kChunk>(members, size, s.below, end, InWindow{bounds, widths, ones});
+        block_counts<kChunk, __m512i>(members, size, s.below, end, InWindow{bounds, widths, ones});
     totals = add_counts(totals, counts, low_halves);
     if (s.done()) return;
     const uint32_t next_smallest = top - s.h[-1];
@@ -164,27 +135,10 @@ struct WindowPass {
   }
 };
 
-// The bounds [first, last) in two streams, the smaller bounds and the larger, each with its
-// own start, their blocks taken in turn: a block's start waits on the block before it in its
-// own stream only, so one stream's blocks run while the other's wait.
-template <class Pass>
-[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline void in_two_streams(
-    Pass& pass, Start start, const uint32_t* first, const uint32_t* last) {
-  const uint32_t* middle = stream_middle(first, last);
-  Stream low{last, middle, start.low};
-  Stream high{middle, first, start.high};
-  while (!low.done() && !high.done()) {
-    pass.block(low);
-    pass.block(high);
-  }
-  while (!low.done()) pass.block(low);
-  while (!high.done()) pass.block(high);
-}
-
 // The two passes, with kChunk members compared between two tests of a block's end; the entry
 // points below are the table's copies.
 template <std::size_t kChunk>
-[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline int64_t ranks_in_chunks(
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline int64_t ranks_in_chunks(
     std::span<const uint32_t> sorted, Start start, const uint32_t* first, const uint32_t* last,
     uint32_t top) {
   Pass<kChunk> pass{sorted.data(),
@@ -200,7 +154,7 @@ template <std::size_t kChunk>
 }
 
 template <std::size_t kChunk>
-[[gnu::target(FREECELLS_RANKS_AVX512), gnu::always_inline]] inline int64_t windows_in_chunks(
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline int64_t windows_in_chunks(
     std::span<const uint32_t> sorted, Start start, const uint32_t* first, const uint32_t* last,
     uint32_t top, uint32_t width) {
   // The wrapped compare of InWindow and each block's end need every window to end by 2^32.
@@ -220,27 +174,27 @@ template <std::size_t kChunk>
 
 }  // namespace
 
-[[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t sum_by_vectors(std::span<const uint32_t> sorted,
-                                                               Start start, const uint32_t* first,
-                                                               const uint32_t* last, uint32_t top) {
+[[gnu::target(FREECELLS_COPY_TARGET)]] int64_t sum_by_vectors(std::span<const uint32_t> sorted,
+                                                              Start start, const uint32_t* first,
+                                                              const uint32_t* last, uint32_t top) {
   return ranks_in_chunks<4>(sorted, start, first, last, top);
 }
 
-[[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t windows_by_vectors(std::span<const uint32_t> sorted,
-                                                                   Start start,
-                                                                   const uint32_t* first,
-                                                                   const uint32_t* last,
-                                                                   uint32_t top, uint32_t width) {
+[[gnu::target(FREECELLS_COPY_TARGET)]] int64_t windows_by_vectors(std::span<const uint32_t> sorted,
+                                                                  Start start,
+                                                                  const uint32_t* first,
+                                                                  const uint32_t* last,
+                                                                  uint32_t top, uint32_t width) {
   return windows_in_chunks<4>(sorted, start, first, last, top, width);
 }
 
-[[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t sum_by_vectors_in_eights(
+[[gnu::target(FREECELLS_COPY_TARGET)]] int64_t sum_by_vectors_in_eights(
     std::span<const uint32_t> sorted, Start start, const uint32_t* first, const uint32_t* last,
     uint32_t top) {
   return ranks_in_chunks<8>(sorted, start, first, last, top);
 }
 
-[[gnu::target(FREECELLS_RANKS_AVX512)]] int64_t windows_by_vectors_in_eights(
+[[gnu::target(FREECELLS_COPY_TARGET)]] int64_t windows_by_vectors_in_eights(
     std::span<const uint32_t> sorted, Start start, const uint32_t* first, const uint32_t* last,
     uint32_t top, uint32_t width) {
   return windows_in_chunks<8>(sorted, start, first, last, top, width);
