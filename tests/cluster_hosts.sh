@@ -14,7 +14,10 @@
 #                                  # /tmp, one a line, but its login's own (.ssh)
 #   stop_cluster
 #
-# Needs root, ssh and sshd. Used by tests/cluster_faults.sh.
+# Needs root, ssh and sshd. Used by tests/cluster_faults.sh. The pieces each host is made of are
+# tests/sshd_hosts.sh's.
+# shellcheck source=tests/sshd_hosts.sh
+. "$(dirname "${BASH_SOURCE[0]}")/sshd_hosts.sh"
 cluster_nodes=(2 3 4 5)
 cluster_port=42060
 cluster_work=
@@ -33,48 +36,18 @@ start_cluster() {
     cp "$2"/freecells "$2"/freecells-job "$2"/freecells-part "$cluster_programs/"
     path=$cluster_programs:$path
   fi
-  ssh-keygen -q -t ed25519 -N '' -f "$cluster_work/host_key"
-  ssh-keygen -q -t ed25519 -N '' -f "$cluster_work/client_key"
-  chmod 600 "$cluster_work"/*key*
-  mkdir -p /run/sshd
-  : >"$cluster_work/known_hosts"
-  : >"$cluster_work/ssh_config"
+  new_host_keys "$cluster_work"
   for i in "${cluster_nodes[@]}"; do
     user=$(cluster_user "$i")
-    id "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
-    usermod --password '*' "$user" # no password, but not locked: sshd takes its key alone
+    add_login_user "$user" "$cluster_work"
     home=$(cluster_home "$i")
     find "$home" -mindepth 1 -maxdepth 1 ! -name '.*' -exec rm -rf {} + # an earlier run's
     find /tmp -maxdepth 1 -user "$user" -exec rm -rf {} +
-    install -d -m 700 -o "$user" "$home/.ssh" "$home/tmp"
-    install -m 600 -o "$user" "$cluster_work/client_key.pub" "$home/.ssh/authorized_keys"
-    cat >"$cluster_work/sshd_config$i" <<END
-ListenAddress 127.0.0.$i
-Port $cluster_port
-HostKey $cluster_work/host_key
-PidFile $cluster_work/sshd$i.pid
-AllowUsers $user
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-PermitRootLogin no
-UsePAM no
-MaxStartups 100
-MaxSessions 100
-SetEnv TMPDIR=$home/tmp PATH=$path
-END
+    install -d -m 700 -o "$user" "$home/tmp"
+    write_sshd_config "$cluster_work" "$i" "127.0.0.$i" "$cluster_port" "$user" \
+      "SetEnv TMPDIR=$home/tmp PATH=$path"
     restart_host "$i" || return 1
-    echo "[127.0.0.$i]:$cluster_port $(cut -d' ' -f1-2 "$cluster_work/host_key.pub")" \
-      >>"$cluster_work/known_hosts"
-    cat >>"$cluster_work/ssh_config" <<END
-Host node$i
-  HostName 127.0.0.$i
-  Port $cluster_port
-  User $user
-  IdentityFile $cluster_work/client_key
-  UserKnownHostsFile $cluster_work/known_hosts
-  StrictHostKeyChecking yes
-  BatchMode yes
-END
+    add_ssh_host "$cluster_work" "node$i" "127.0.0.$i" "$cluster_port" "$user"
   done
   for i in "${cluster_nodes[@]}"; do
     ssh -F "$cluster_work/ssh_config" "node$i" true ||

@@ -8,54 +8,25 @@
 #   start_loopback_sshd WORK I  # starts host I's sshd again
 #   stop_loopback_hosts
 #
-# Needs root, ssh and sshd.
+# Needs root, ssh and sshd. The pieces each host is made of are tests/sshd_hosts.sh's.
+# shellcheck source=tests/sshd_hosts.sh
+. "$(dirname "${BASH_SOURCE[0]}")/sshd_hosts.sh"
 ports=(42022 42023)
 users=(freecells-ci freecells-ci2)
 sshd_pids=()
 
 start_loopback_hosts() {
   local work=$1 i user port home
-  ssh-keygen -q -t ed25519 -N '' -f "$work/host_key"
-  ssh-keygen -q -t ed25519 -N '' -f "$work/client_key"
-  mkdir -p /run/sshd
-  : >"$work/known_hosts"
-  : >"$work/ssh_config"
+  new_host_keys "$work"
   for i in 0 1; do
     user=${users[$i]} port=${ports[$i]}
-    id "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
-    usermod --password '*' "$user" # no password, but not locked: sshd takes its key alone
+    add_login_user "$user" "$work"
     home=$(getent passwd "$user" | cut -d: -f6)
     rm -rf "$home"/freecells-parallel.* # left by an earlier run that was stopped
-    install -d -m 700 -o "$user" "$home/.ssh"
-    install -m 600 -o "$user" "$work/client_key.pub" "$home/.ssh/authorized_keys"
-    cat >"$work/sshd_config$i" <<END
-ListenAddress 127.0.0.1
-Port $port
-HostKey $work/host_key
-PidFile $work/sshd$i.pid
-AllowUsers $user
-PasswordAuthentication no
-KbdInteractiveAuthentication no
-PermitRootLogin no
-UsePAM no
-MaxStartups 100
-MaxSessions 100
-END
+    write_sshd_config "$work" "$i" 127.0.0.1 "$port" "$user"
     start_loopback_sshd "$work" "$i"
-    echo "[127.0.0.1]:$port $(cut -d' ' -f1-2 "$work/host_key.pub")" >>"$work/known_hosts"
-    cat >>"$work/ssh_config" <<END
-Host host$i
-  HostName 127.0.0.1
-  Port $port
-  User $user
-  IdentityFile $work/client_key
-  UserKnownHostsFile $work/known_hosts
-  StrictHostKeyChecking yes
-  BatchMode yes
-  ControlMaster auto
-  ControlPath $work/cm-%C
-  ControlPersist 30
-END
+    add_ssh_host "$work" "host$i" 127.0.0.1 "$port" "$user" \
+      "ControlMaster auto" "ControlPath $work/cm-%C" "ControlPersist 30"
   done
   for i in 0 1; do
     ssh -F "$work/ssh_config" "host$i" true || { cat "$work/sshd$i.log" >&2; return 1; }
