@@ -73,8 +73,10 @@ kill_host() { # kill_host I
 host_files() { # host_files I
   local user home
   user=$(cluster_user "$1") home=$(cluster_home "$1")
-  find "$home" "$home/tmp" /tmp -xdev -user "$user" ! -path "$home/.*" ! -path "$home" \
-    ! -path "$home/tmp" 2>/dev/null | sort -u
+  # Other users' files come and go in /tmp while find looks (a compiler's, another test's): one
+  # gone between its listing and find's look ends find with status 1, every other file listed.
+  { find "$home" "$home/tmp" /tmp -xdev -user "$user" ! -path "$home/.*" ! -path "$home" \
+    ! -path "$home/tmp" 2>/dev/null || true; } | sort -u
 }
 
 stop_cluster() {
