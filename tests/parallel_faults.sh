@@ -3,13 +3,20 @@
 # the fault, what the run is given, the status it must end with, its one line on standard
 # error, the deadline it must end within, and what standard output must hold (a prefix of
 # freecells' output, the whole of it, or nothing). A row runs TRIES times; after every run the
-# run's $TMPDIR must be empty. Host faults are tested in .ci/run's cluster, not here.
+# run's $TMPDIR must be empty, and no process of the run (GNU parallel, timeout, a job: each
+# carries a mark in its environment) may outlive it by more than 5 s. Host faults are tested in
+# .ci/run's cluster, not here.
 #
 # A job's fault comes from a job program of the test's own ahead of the real one on PATH: job
 # FAULT_JOB fails late (after later jobs' answers are in), stops itself (SIGSTOP), always or
-# once, or is slow (a moment, within any time-out). A signal is sent once the first answers are
-# out; the line must then name the last case whose answer is out (@LAST@ in a row). SIG:parallel
-# sends it to GNU parallel itself instead, the run's child of that name.
+# once, or is slow (a moment, within any time-out); GNU parallel's, from a parallel of the
+# test's own that stops once its work is done (FAULT_PARALLEL). A signal is sent once the first
+# answers are out; the line must then name the last case whose answer is out (@LAST@ in a row),
+# or the cases between which the answers end, and they must. SIG:parallel sends it to GNU
+# parallel itself instead, the run's child of that name; A+B sends B a second after A;
+# ignored:PIPE starts the run with SIGPIPE ignored. A row of several signals runs once with
+# each, its status 128+N and @SIG@ its name. SIGKILL leaves the run's directory: noted.
+# PARALLEL_FAULTS_ONLY=REGEX runs the rows whose names match.
 #
 # Usage: tests/parallel_faults.sh FREECELLS_PARALLEL PRODUCT_DIR (freecells and freecells-job).
 # Needs GNU parallel; without it, says so and exits 77 (CTest's skip).
@@ -22,6 +29,7 @@ command -v parallel >/dev/null || {
 }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+mark=FREECELLS_PARALLEL_FAULTS=$work
 
 # --- The inputs: 2*10^6 tiny cases (12 MB, so that later jobs' answers fill any pipe), 10^6
 # small ones counted in the process, and a mixed stream whose dear case is dealt into parts.
@@ -63,6 +71,16 @@ cat >"$work/other-release/freecells-job" <<EOF
 EOF
 chmod +x "$work/other-release/freecells-job"
 path=$work/faulty:$product:$PATH
+# GNU parallel that, its work done and every answer passed on, stops (FAULT_PARALLEL=stop), or
+# first closes its output (close-and-stop), instead of ending.
+mkdir "$work/parallel-stops"
+cat >"$work/parallel-stops/parallel" <<EOF
+#!/bin/sh
+$(command -v parallel) "\$@"
+[ "\$FAULT_PARALLEL" = close-and-stop ] && exec >&-
+kill -STOP \$\$
+EOF
+chmod +x "$work/parallel-stops/parallel"
 mkdir "$work/readonly"
 chmod 555 "$work/readonly"
 
@@ -75,10 +93,10 @@ paused_feed() {
 }
 
 # --- The table. Columns, split at '|': fault | input (<NAME: through a pipe, <~NAME: one that
-# pauses) | arguments | environment | stdout (file,
-# closed, full, head: a reader that takes one line and goes) | signal sent mid-run (-: none) |
-# status | stderr (an extended regular expression for its one line; empty: nothing) |
-# deadline in seconds | stdout holds (prefix, whole, none) | tries.
+# pauses) | arguments | environment | stdout (file, closed, full, head: a reader that takes one
+# line and goes, stalls: one that stops reading for 3 s after its first 100 kB) | signal sent
+# mid-run (-: none) | status | stderr (an extended regular expression for its one line; empty:
+# nothing) | deadline in seconds | stdout holds (prefix, whole, none) | tries.
 rows=(
   "the reader gone, through GNU parallel|tiny|--spread -j 4||head|-|141||10|prefix|100"
   "the reader gone, counted here|small|||head|-|141||10|prefix|3"
@@ -107,6 +125,15 @@ rows=(
   "GNU parallel stopped|mixed|--spread -j 4 --timeout 1|FAULT_JOB=3 FAULT_DOES=slow|file|STOP:parallel|1|^freecells-parallel: GNU parallel gave no answer for 22 s while job [23] \(case[^)]*\) was outstanding; stopped\$|40|prefix|1"
   "GNU parallel waiting on a pipe that pauses|<~tiny|--spread -j 4 --timeout 1||file|-|0||40|whole|1"
   "SIGINT, counted here|small|||file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|1"
+  "every other signal that ends a process, sent|mixed|--spread -j 4||file|USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PIPE IO PWR STKFLT ABRT RTMIN RTMAX|128+N|^freecells-parallel: stopped by @SIG@; the answers end after case @LAST@\$|10|prefix|1"
+  "the reader gone, SIGPIPE ignored from the start|tiny|--spread -j 4||head|ignored:PIPE|1|^freecells-parallel: cannot write the result of case [0-9]+: Broken pipe\$|10|prefix|3"
+  "a stop signal while a write of the answers stalls|tiny|--spread -j 4||stalls|TERM|143|^freecells-parallel: stopped by SIGTERM; a write of the answers stalled: between [0-9]+ and [0-9]+ cases are out\$|10|prefix|3"
+  "the run stopped (SIGTSTP), then SIGCONT|mixed|--spread -j 4||file|TSTP+CONT|0||20|whole|1"
+  "the run stopped (SIGSTOP), then SIGCONT|mixed|--spread -j 4||file|STOP+CONT|0||20|whole|1"
+  "the run killed (SIGKILL)|mixed|--spread -j 4||file|KILL|137||10|prefix|1"
+  "GNU parallel stopped after its last answer|mixed|--spread -j 4|PATH=$work/parallel-stops:$path FAULT_PARALLEL=stop|file|-|1|^freecells-parallel: the answers are complete, but GNU parallel had not ended 10 s after its last answer; stopped\$|30|whole|1"
+  "GNU parallel stopped after closing its output|mixed|--spread -j 4|PATH=$work/parallel-stops:$path FAULT_PARALLEL=close-and-stop|file|-|1|^freecells-parallel: the answers are complete, but GNU parallel had not ended 10 s after its last answer; stopped\$|30|whole|1"
+  "a job slow within its time-out|mixed|--spread -j 4 --timeout 2|FAULT_JOB=3 FAULT_DOES=slow|file|-|0||20|whole|1"
 )
 # Rows that fail today, kept out of the run until fixed (PARALLEL_FAULTS_ALL=1 runs them).
 failing_today=(
@@ -132,7 +159,7 @@ run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
   else
     arguments+=("$work/$input")
   fi
-  rm -rf "$work/out" "$work/err" "$work/stopped" "$work/tmp" "$work/pipe"
+  rm -rf "$work/out" "$work/err" "$work/stopped" "$work/tmp" "$work/pipe" "$work/read-all"
   mkdir "$work/tmp"
   local start=$EPOCHREALTIME
   (
@@ -142,28 +169,41 @@ run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
     export TMPDIR=$work/tmp PATH=$path
     # The input named after "<" comes through a pipe.
     exec < <($feed)
+    # Started with SIGPIPE ignored, as some callers start their children.
+    [ "$signal" = ignored:PIPE ] && trap '' PIPE
+    # Every process of the run carries the mark, to be looked for once it has ended.
+    local -a run=(env "$mark" "${environment[@]}" "$program" "${arguments[@]}")
     case $stdout in
-    file) exec env "${environment[@]}" "$program" "${arguments[@]}" >"$work/out" 2>"$work/err" ;;
-    closed) exec env "${environment[@]}" "$program" "${arguments[@]}" 2>"$work/err" >&- ;;
-    full) exec env "${environment[@]}" "$program" "${arguments[@]}" 2>"$work/err" >/dev/full ;;
-    head)
+    file) exec "${run[@]}" >"$work/out" 2>"$work/err" ;;
+    closed) exec "${run[@]}" 2>"$work/err" >&- ;;
+    full) exec "${run[@]}" 2>"$work/err" >/dev/full ;;
+    head | stalls)
       mkfifo "$work/pipe"
-      head -1 <"$work/pipe" >"$work/out" &
-      exec env "${environment[@]}" "$program" "${arguments[@]}" 2>"$work/err" >"$work/pipe"
+      if [ "$stdout" = head ]; then
+        head -1 <"$work/pipe" >"$work/out" &
+      else
+        { head -c 100000 && sleep 3 && cat && touch "$work/read-all"; } <"$work/pipe" >"$work/out" &
+      fi
+      exec "${run[@]}" 2>"$work/err" >"$work/pipe"
       ;;
     esac
   ) &
   pid=$!
-  local sent='' ms=$((deadline * 1000))
+  local sent='' ms=$((deadline * 1000)) settle=0
   status=''
   while kill -0 "$pid" 2>/dev/null; do
     elapsed=$(((${EPOCHREALTIME/./} - ${start/./}) / 1000))
-    if [ "$signal" != - ] && [ -z "$sent" ] && [ -s "$work/out" ]; then
+    if [ "$signal" != - ] && [ "${signal#ignored:}" = "$signal" ] && [ -z "$sent" ] && [ -s "$work/out" ]; then
       case $signal in
       *:parallel) kill "-${signal%:parallel}" "$(pgrep -x parallel -P "$pid")" ;;
-      *) kill "-$signal" "$pid" ;;
+      *) kill "-${signal%+*}" "$pid" ;;
       esac
-      sent=1
+      sent=$elapsed
+    fi
+    # A+B: B a second after A (a stop, then SIGCONT).
+    if [ "${signal#*+}" != "$signal" ] && [ -n "$sent" ] && ((elapsed > sent + 1000)); then
+      kill "-${signal#*+}" "$pid"
+      signal=-
     fi
     if ((elapsed > ms)); then
       # Hung: the run, GNU parallel and its jobs are ended here.
@@ -180,12 +220,35 @@ run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
   [ -n "$status" ] || status=$code
   elapsed=$(((${EPOCHREALTIME/./} - ${start/./}) / 1000))
   wait
+  # The stalled reader reads on after the run.
+  while [ "$stdout" = stalls ] && [ ! -e "$work/read-all" ] && ((settle++ < 200)); do sleep 0.05; done
+  # No process of the run outlives it by more than a moment (GNU parallel, timeout, the jobs).
+  left=''
+  for ((settle = 0; settle < 100; settle++)); do
+    left=$(grep -lsz "^$mark\$" /proc/[0-9]*/environ | cut -d/ -f3 | tr '\n' ' ')
+    [ -z "$left" ] && break
+    sleep 0.05
+  done
+  [ -z "$left" ] || kill -KILL $left 2>/dev/null
+}
+
+# How freecells-parallel names signal number N: SIGRTMIN+K past glibc's SIGRTMIN (34).
+signal_name() {
+  if (($1 == 29)); then
+    echo "SIG(IO|POLL)"  # one signal, two names
+  elif (($1 >= 34)); then
+    echo "SIGRTMIN$( (($1 > 34)) && echo "\\+$(($1 - 34))")"
+  else
+    echo "SIG$(kill -l "$1")"
+  fi
 }
 
 for row in "${rows[@]}"; do
-  IFS='|' read -r name input arguments environment stdout signal want_status want_line deadline holds tries <<<"$row"
+  IFS='|' read -r name input arguments environment stdout signals want_status_row want_line_row deadline holds tries <<<"$row"
   today=''
   for known in "${failing_today[@]}"; do [ "$known" = "$name" ] && today=1; done
+  # PARALLEL_FAULTS_ONLY=REGEX runs only the rows whose names match it.
+  [[ $name =~ ${PARALLEL_FAULTS_ONLY:-} ]] || continue
   if [ -n "$today" ] && [ -z "${PARALLEL_FAULTS_ALL:-}" ]; then
     echo "parallel_faults: SKIPPED (fails today): $name"
     continue
@@ -193,16 +256,36 @@ for row in "${rows[@]}"; do
   expected=$work/${input#<}
   expected=${expected/\~/}.expected
   slowest=0 ok=1
+  # A row of several signals is run once with each (128+N its status, @SIG@ its name).
+  read -r -a each <<<"$signals"
+  ((${#each[@]} > 1)) && tries=${#each[@]}
   for ((try = 1; try <= tries; try++)); do
+    signal=${each[$(((try - 1) % ${#each[@]}))]}
+    number=''
+    [[ $signal =~ ^[A-Z] ]] && number=$(kill -l "${signal%%[:+]*}")
+    want_status=${want_status_row/128+N/$((128 + number))}
+    want_line=$want_line_row
+    [ -n "$number" ] && want_line=${want_line//@SIG@/$(signal_name "$number")}
     # (The shell's word on a run that a signal ended is not wanted.)
     run_once "$input" "$arguments" "$environment" "$stdout" "$signal" "$deadline" 2>/dev/null
     ((elapsed > slowest)) && slowest=$elapsed
-    what="$name (try $try)"
+    what="$name (try $try${signal:+, $signal})"
     err=$(cat "$work/err" 2>/dev/null)
     touch "$work/out"
     out_lines=$(wc -l <"$work/out")
     line_pattern=${want_line//@LAST@/$out_lines}
-    if [ "$status" != "$want_status" ]; then
+    # SIGKILL cannot be taken: the run's directory is left, and noted.
+    if [ "$signal" = KILL ] && [ "$(ls -A "$work/tmp")" != "" ]; then
+      echo "parallel_faults: note: $what left $(ls -A "$work/tmp") in TMPDIR"
+      rm -rf "$work/tmp"/freecells-parallel.*
+    fi
+    # A line that names the cases between which the answers end: they must.
+    at_least=$out_lines at_most=$out_lines
+    [[ $err =~ between\ ([0-9]+)\ and\ ([0-9]+)\ cases ]] && at_least=${BASH_REMATCH[1]} at_most=${BASH_REMATCH[2]}
+    if [ -n "$left" ]; then
+      fail "$what: processes of the run outlived it: $left"
+      ok=''
+    elif [ "$status" != "$want_status" ]; then
       fail "$what: status $status, not $want_status; stderr: $err"
       ok=''
     elif [ -z "$want_line" ] && [ -n "$err" ]; then
@@ -210,6 +293,9 @@ for row in "${rows[@]}"; do
       ok=''
     elif [ -n "$want_line" ] && { [ "$(printf '%s\n' "$err" | wc -l)" != 1 ] || ! grep -Eq "$line_pattern" <<<"$err"; }; then
       fail "$what: stderr is not one line like /$line_pattern/: $err"
+      ok=''
+    elif ((out_lines < at_least || out_lines > at_most)); then
+      fail "$what: $out_lines lines are out, not between $at_least and $at_most: $err"
       ok=''
     elif [ "$holds" = whole ] && ! cmp -s "$work/out" "$expected"; then
       fail "$what: the output is not freecells' whole output"
@@ -232,4 +318,4 @@ for row in "${rows[@]}"; do
   fi
 done
 echo "parallel_faults: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+[ "$failed" = 0 ] && [ "$passed" -gt 0 ]

@@ -110,6 +110,19 @@ bool Dispatcher::awaits_parallel() {
   return input_ended_ || (ioctl(parallel_.input(), FIONREAD, &unread) == 0 && unread > 0);
 }
 
+// Whether parallel owes nothing but its end: its input has ended and every job sent is complete
+// in the join.
+bool Dispatcher::owes_only_its_end() {
+  if (sent_.load() > join_.completed()) return false;
+  const std::lock_guard lock(input_);
+  return input_ended_;
+}
+
+// Parallel ends moments after its last answer; on a host, its ssh may first wait for the host.
+int64_t Dispatcher::end_bound_seconds() const {
+  return ParallelProcess::kEndGraceSeconds + (hosts_ != nullptr ? hosts_->silence() : 0);
+}
+
 // With --keep-order the next answer waits for a slot to free (one job's run) and then for its
 // own job, each run up to --retries times in all; a run is bounded by its time-out, timeout(1)'s
 // kill after it and, on a host, ssh's silence limit.
@@ -120,8 +133,9 @@ int64_t Dispatcher::answer_bound_seconds() const {
 }
 
 // The join's thread: parallel's output, until its end, the join stops, or parallel is silent
-// past answer_bound_seconds while it owes an answer (awaits_parallel); then planning stops too.
-// Silence while it owes none (a slow stream) is never counted.
+// past answer_bound_seconds while it owes an answer (awaits_parallel), or past end_bound_seconds
+// once it owes only its end; then planning stops too. Silence while it owes neither (a slow
+// stream) is never counted.
 void Dispatcher::read_answers() {
   std::vector<char> buffer(std::size_t{1} << 20);
   auto quiet_since = std::chrono::steady_clock::now();
@@ -131,13 +145,15 @@ void Dispatcher::read_answers() {
     if (events < 0 && errno != EINTR) break;
     if (events <= 0) {
       const auto now = std::chrono::steady_clock::now();
-      if (!awaits_parallel()) {
+      const bool owes_answer = awaits_parallel();
+      const bool owes_end = !owes_answer && owes_only_its_end();
+      if (!owes_answer && !owes_end) {
         quiet_since = now;
         continue;
       }
-      const int64_t bound = answer_bound_seconds();
+      const int64_t bound = owes_answer ? answer_bound_seconds() : end_bound_seconds();
       if (now - quiet_since < std::chrono::seconds(bound)) continue;
-      silent_seconds_ = bound;
+      (owes_answer ? silent_seconds_ : unended_seconds_) = bound;
       stop_ = true;
       parallel_.stop_and_drain();  // SIGKILL, after a grace, ends a stopped parallel too
       break;

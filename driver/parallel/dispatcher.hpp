@@ -13,10 +13,13 @@
 // in the join, parallel's silence past a bound that no healthy run reaches (answer_bound_seconds)
 // stops it, and the run ends with a line that says so. Parallel that waits for its next line
 // passes on no answer meanwhile, so its silence counts only once its input has ended or holds
-// a line it has not read.
+// a line it has not read. Once its input has ended and every answer is joined, parallel owes
+// only its end: a parallel still there (its output open) past end_bound_seconds is stopped
+// likewise, every answer out, and the run ends with status 1 and a line that says so.
 //
 // Tested: tests/parallel_lines.sh (over cores and hosts, and every fault),
-// tests/parallel_faults.sh (parallel stopped, a pipe that pauses with jobs sent) and
+// tests/parallel_faults.sh (parallel stopped, stopped after its last answer, a pipe that pauses
+// with jobs sent) and
 // tests/parallel_test.cpp, through freecells-parallel.
 #pragma once
 
@@ -54,6 +57,8 @@ class Dispatcher final : public JobTaker {
   const std::string& start_error() const { return start_error_; }
   // How long parallel gave no answer while a job was outstanding, when that stopped it; else 0.
   int64_t silent_seconds() const { return silent_seconds_; }
+  // How long parallel, every answer out, did not end, when that stopped it; else 0.
+  int64_t unended_seconds() const { return unended_seconds_; }
   // The number of the last job sent to parallel (jobs go in order).
   int64_t sent() const { return sent_.load(); }
   // Ends parallel's input: the jobs sent are all there are.
@@ -68,7 +73,9 @@ class Dispatcher final : public JobTaker {
   bool send(const PlannedJob& job);
   void read_answers();
   bool awaits_parallel();
+  bool owes_only_its_end();
   int64_t answer_bound_seconds() const;
+  int64_t end_bound_seconds() const;
 
   const ParallelOptions& options_;
   RunDirectory& directory_;
@@ -85,7 +92,8 @@ class Dispatcher final : public JobTaker {
   std::atomic<int64_t> sent_{0}, largest_timeout_{0};
   std::mutex input_;  // held while parallel's input is closed, or looked at by the join's thread
   bool input_ended_ = false;
-  int64_t silent_seconds_ = 0;  // written by the join's thread, read after it ends
+  // Written by the join's thread, read after it ends.
+  int64_t silent_seconds_ = 0, unended_seconds_ = 0;
   std::string start_error_;
 };
 

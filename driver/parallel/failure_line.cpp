@@ -1,6 +1,7 @@
 // The failure lines of freecells-parallel (failure_line.hpp).
 #include "driver/parallel/failure_line.hpp"
 
+#include <signal.h>
 #include <string.h>
 
 #include <cstring>
@@ -59,6 +60,25 @@ std::string job_failed(const JobFault& fault, const std::vector<GoneHost>& gone)
          " failed: " + why + others_gone(gone, fault.end.found ? fault.end.host : "");
 }
 
+// SIGTERM; a real-time signal as SIGRTMIN+N.
+std::string signal_name(int signal) {
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
+    return signal == SIGRTMIN ? "SIGRTMIN" : "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+  }
+  const char* name = sigabbrev_np(signal);
+  return name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(signal);
+}
+
+// Where the answers end, as a stop signal found them.
+std::string answers_end(const RunFault& fault) {
+  if (fault.answered_at_most > fault.answered) {
+    return "; a write of the answers stalled: between " + std::to_string(fault.answered) + " and " +
+           std::to_string(fault.answered_at_most) + " cases are out";
+  }
+  return fault.answered > 0 ? "; the answers end after case " + std::to_string(fault.answered)
+                            : "; no answer was out";
+}
+
 }  // namespace
 
 std::string failure_line(const RunFault& fault) {
@@ -85,10 +105,12 @@ std::string failure_line(const RunFault& fault) {
              std::to_string(fault.job.job.number) + " (" + describe_job(fault.job.job) +
              ") was outstanding; stopped";
       break;
+    case RunFault::Kind::kParallelNotEnded:
+      what = "the answers are complete, but GNU parallel had not ended " +
+             std::to_string(fault.seconds) + " s after its last answer; stopped";
+      break;
     case RunFault::Kind::kStopped:
-      what = "stopped by SIG" + std::string(sigabbrev_np(fault.signal)) +
-             (fault.answered > 0 ? "; the answers end after case " + std::to_string(fault.answered)
-                                 : "; no answer was out");
+      what = "stopped by " + signal_name(fault.signal) + answers_end(fault);
       break;
   }
   return "freecells-parallel: " + what;

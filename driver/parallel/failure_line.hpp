@@ -10,15 +10,18 @@
 // Every other host gone is named on the same line.
 //
 // A write of the answers that failed names the first case whose answer is not out, as freecells
-// names it; a stop signal names itself and the last case whose answer is out.
+// names it; a stop signal names itself and the last case whose answer is out, or, where a write
+// of them stalled, the cases between which they end.
 //
 // A GNU parallel that gave no answer for too long with a job outstanding names that job, the
-// first not complete, and how long it waited.
+// first not complete, and how long it waited; one that did not end after its last answer says
+// how long it was waited for, and that the answers are complete.
 //
 // Out of memory is not here: its line is written without new memory (run.cpp).
 //
 // Tested: tests/parallel_faults.sh (a job failed, timed out, a part of another release, output
-// closed or full, TMPDIR, each stop signal, parallel stopped), tests/parallel_lines.sh (a killed
+// closed or full, TMPDIR, each stop signal, parallel stopped, parallel not ending),
+// tests/parallel_lines.sh (a killed
 // job, a host gone).
 #pragma once
 
@@ -55,9 +58,11 @@ struct RunFault {
     kParallelNotStarted,  // parallel could not be started (`error`): counted in this process
     kAnswersNotWritten,   // a write of the answers after the first `answered` cases: `error`
     kJobFailed,           // `job`, and the hosts `gone`
-    kStopped,             // stopped by `signal` once the first `answered` cases were out
+    kStopped,             // stopped by `signal` once the first `answered` cases (to at most
+                          // `answered_at_most`) were out
     kHostsGone,           // the run is complete, but the hosts `gone` may keep its files
     kParallelSilent,      // parallel gave no answer for `seconds` while `job` was outstanding
+    kParallelNotEnded,    // every answer out, parallel had not ended `seconds` later
   };
   Kind kind;
   int error = 0;  // an errno value
@@ -65,6 +70,8 @@ struct RunFault {
   JobFault job = {};
   int signal = 0;
   int64_t answered = 0;  // the cases whose answers are out
+  // kStopped: the cases out once a write still under way is done, past `answered` if any.
+  int64_t answered_at_most = 0;
   int64_t seconds = 0;
   std::vector<GoneHost> gone = {};
 };

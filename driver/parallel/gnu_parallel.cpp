@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "driver/parallel/host_connections.hpp"
 #include "driver/parallel/job_bytes.hpp"
@@ -212,15 +213,36 @@ void ParallelProcess::stop_and_drain() {
   }
 }
 
-void ParallelProcess::wait() {
+bool ParallelProcess::wait() {
   close_input();
-  int status = 0;
-  while (pid_ > 0 && waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  const auto waited = [this](int options) {
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid_, &status, options)) < 0 && errno == EINTR) {
+    }
+    return ended != 0;  // ended, or not a child to wait for
+  };
+  bool ended_itself = true;
+  if (pid_ > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEndGraceSeconds);
+    bool ended = waited(WNOHANG);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      ended = waited(WNOHANG);
+    }
+    if (!ended) {
+      ended_itself = false;
+      kill(-pid_, SIGTERM);  // not yet waited for: the group is still parallel's
+      std::this_thread::sleep_for(std::chrono::milliseconds(kStopGraceMilliseconds));
+      kill(-pid_, SIGKILL);
+      waited(0);
+    }
   }
   set_stopped_group(0);
   if (from_ >= 0) close(from_);
   from_ = -1;
   pid_ = -1;
+  return ended_itself;
 }
 
 }  // namespace freecells

@@ -82,9 +82,11 @@ class ParallelProcess {
   // does. Ends within that grace and the moment a killed process takes to go.
   void stop_and_drain();
   static constexpr int kStopGraceMilliseconds = 2000;
-  // Waits for parallel's end. How each job ended is in the joblog; parallel's own status adds
-  // nothing to it.
-  void wait();
+  // Waits for parallel's end: false where it had not ended kEndGraceSeconds after its output
+  // ended (or the wait began), and was stopped (its group SIGTERM, SIGKILL kStopGrace later).
+  // How each job ended is in the joblog; parallel's own status adds nothing to it.
+  bool wait();
+  static constexpr int64_t kEndGraceSeconds = 10;
 
  private:
   pid_t pid_ = -1;

@@ -51,9 +51,10 @@ class AnsweredCases final : public OutputSink {
  public:
   explicit AnsweredCases(OutputSink& output) : output_(output) {}
   int write(std::string_view bytes) override {
-    begin_answers_write();
+    const int64_t lines = std::count(bytes.begin(), bytes.end(), '\n');
+    begin_answers_write(cases_ + lines);
     const int error = output_.write(bytes);
-    if (error == 0) cases_ += std::count(bytes.begin(), bytes.end(), '\n');
+    if (error == 0) cases_ += lines;
     end_answers_write(cases_);
     return error;
   }
@@ -112,8 +113,10 @@ RunOutcome count_here(const JobTable& jobs, const JobBytes& bytes, const std::st
 RunOutcome misuse(const std::string& what) { return {2, std::string(kProgram) + ": " + what}; }
 
 // Ends the process quietly by SIGPIPE, as a filter does when its reader has gone, once the
-// run's files are removed.
-[[noreturn]] void reader_gone(const RunDirectory& directory) {
+// run's files are removed; where SIGPIPE was ignored when the run started, the run goes on to
+// its write error's line instead, as freecells does.
+void reader_gone(const RunDirectory& directory) {
+  if (!reader_gone_is_quiet()) return;
   remove_directory(directory.path());
   die_by(SIGPIPE);
 }
@@ -234,7 +237,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
   } else {
     dispatcher.end_input();
     dispatcher.finish_reading();  // the join stops parallel where it stops
-    dispatcher.parallel().wait();
+    const bool ended_itself = dispatcher.parallel().wait();
     gone = close_hosts(hosts.get());
     if (join.write_error() == EPIPE) reader_gone(directory);
     if (join.write_error() != 0) {
@@ -248,10 +251,16 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     } else if (join.stopped() || join.completed() < jobs.planned()) {
       const JobFault job = first_failed_job(join, jobs, options, directory, hosts.get());
       outcome = {1, failure_line({.kind = RunFault::Kind::kJobFailed, .job = job, .gone = gone})};
+    } else if (dispatcher.unended_seconds() > 0 || !ended_itself) {
+      // Every answer is out, but parallel (and perhaps a job of its) did not end by itself.
+      const int64_t waited = dispatcher.unended_seconds() > 0 ? dispatcher.unended_seconds()
+                                                              : ParallelProcess::kEndGraceSeconds;
+      outcome = {1, failure_line({.kind = RunFault::Kind::kParallelNotEnded, .seconds = waited})};
     }
   }
   // A complete run that could not clean a host says so, and stays complete.
   if (outcome.error.empty() && !gone.empty()) {
+    take_last_line();
     errors.write_line(failure_line({.kind = RunFault::Kind::kHostsGone, .gone = gone}));
   }
   remove_directory(directory.path());
@@ -274,15 +283,30 @@ void hold_closed_standard_descriptors() {
   }
 }
 
+// The run's last line, where a stop signal has not written its own (stop_signals.hpp).
+class LastLine final : public OutputSink {
+ public:
+  explicit LastLine(OutputSink& errors) : errors_(errors) {}
+  int write(std::string_view bytes) override { return errors_.write(bytes); }
+  int write_line(std::string_view text) override {
+    take_last_line();
+    return errors_.write_line(text);
+  }
+
+ private:
+  OutputSink& errors_;
+};
+
 }  // namespace
 
 int run_parallel_process(std::span<const std::string_view> arguments) {
   hold_closed_standard_descriptors();
   FdSink output(STDOUT_FILENO);
   FdSink errors(STDERR_FILENO);
+  LastLine last_line(errors);
   // The one place this program catches memory running out outside the plan's reading, which
   // says where itself: "freecells-parallel: out of memory", status 1.
-  return run_and_report(kProgram, errors, [&]() -> RunOutcome {
+  return run_and_report(kProgram, last_line, [&]() -> RunOutcome {
     std::string error;
     const std::optional<ParallelOptions> options = read_options(arguments, error);
     if (!options) return misuse(error);

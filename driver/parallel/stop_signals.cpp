@@ -25,26 +25,45 @@ namespace {
 std::string stopped_directory;
 std::atomic<pid_t> stopped_group{0};
 std::atomic<int64_t> answers_out{0};
+// The cases out once the write under way (if any) is done.
+std::atomic<int64_t> answers_out_after_write{0};
 // Held by each write of the answers; a stop signal's line waits a moment for the one under way.
 std::timed_mutex answers_writing;
+// Set by a stop signal before its line: no write of the answers begins after it.
+std::atomic<bool> stopping{false};
+// Taken by the first of a stop signal's line and the run's own last line.
+std::atomic<bool> last_line_taken{false};
 std::atomic<HostConnections*> stopped_hosts{nullptr};
 
 // How long a stop waits for the hosts to remove the run's directories: those that answer take
 // a few milliseconds.
 constexpr double kHostsGrace = 2.0;
 
-const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal whose default action ends the process and that another process sends: all but
+// the processor's faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS), which are the
+// faulting thread's own and must end the process there. SIGPIPE here is one sent by kill: the
+// one a write to a pipe without a reader raises is the writing thread's own, and shows there
+// as EPIPE.
+const int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,   SIGUSR1, SIGUSR2,
+                            SIGALRM, SIGPIPE, SIGPROF,   SIGVTALRM, SIGXCPU, SIGXFSZ,
+                            SIGIO,   SIGPWR,  SIGSTKFLT, SIGABRT};
 
-// The stop signals the run takes: those not ignored when it started, for a signal ignored then
-// (nohup, a background job of a script) stays ignored, as it would for any program.
+bool ignored(int signal) {
+  struct sigaction action;
+  return sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// The stop signals the run takes, the real-time ones too: those not ignored when it started,
+// for a signal ignored then (nohup, a background job of a script) stays ignored, as it would
+// for any program.
 sigset_t taken_signals() {
   sigset_t set;
   sigemptyset(&set);
   for (const int signal : kStopSignals) {
-    struct sigaction action;
-    if (sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN) {
-      sigaddset(&set, signal);
-    }
+    if (!ignored(signal)) sigaddset(&set, signal);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    if (!ignored(signal)) sigaddset(&set, signal);
   }
   return set;
 }
@@ -76,12 +95,21 @@ void start_signal_waiter() {
     int signal = 0;
     while (sigwait(&set, &signal) != 0) {
     }
-    // Held from here to the end, so that no answer follows the line. A write that takes longer
-    // (a reader that stalls) is not waited for: the line then names the cases out before it.
-    (void)answers_writing.try_lock_for(std::chrono::seconds(1));
-    FdSink(STDERR_FILENO)
-        .write_line(failure_line(
-            {.kind = RunFault::Kind::kStopped, .signal = signal, .answered = answers_out.load()}));
+    // No write begins from here, and the one under way gets a moment: held from then to the
+    // end, so that no answer follows the line. A write that takes longer (a reader that
+    // stalls) is not waited for: the line then names the cases out before it and those it
+    // holds, for it may yet go out, whole or in part.
+    stopping = true;
+    const bool written = answers_writing.try_lock_for(std::chrono::seconds(1));
+    const int64_t out = answers_out.load();
+    if (!last_line_taken.exchange(true)) {
+      FdSink(STDERR_FILENO)
+          .write_line(
+              failure_line({.kind = RunFault::Kind::kStopped,
+                            .signal = signal,
+                            .answered = out,
+                            .answered_at_most = written ? out : answers_out_after_write.load()}));
+    }
     die_by(signal);
   }).detach();
 }
@@ -103,12 +131,32 @@ int make_run_directory(RunDirectory& directory) {
   return 0;
 }
 
-void begin_answers_write() { answers_writing.lock(); }
+void begin_answers_write(int64_t cases_after) {
+  answers_writing.lock();
+  // A stop signal is ending the process: this write would follow its line.
+  if (stopping.load()) {
+    answers_writing.unlock();  // for the signal's line, at once
+    wait_for_the_end();
+  }
+  answers_out_after_write = cases_after;
+}
 
 void end_answers_write(int64_t cases_out) {
   answers_out = cases_out;
+  answers_out_after_write = cases_out;
   answers_writing.unlock();
 }
+
+void take_last_line() {
+  if (last_line_taken.exchange(true)) wait_for_the_end();
+}
+
+void wait_for_the_end() {
+  // Every thread but the signal thread blocks the stop signals: it ends the process.
+  for (;;) pause();
+}
+
+bool reader_gone_is_quiet() { return !ignored(SIGPIPE); }
 
 void set_stopped_group(pid_t group) { stopped_group = group; }
 

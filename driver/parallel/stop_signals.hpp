@@ -1,13 +1,26 @@
 // The signals that stop a run of freecells-parallel, for the whole process.
 //
-// Once the run has a directory (make_run_directory), SIGINT, SIGTERM, SIGHUP and SIGQUIT (those
-// not ignored when the run started: under nohup SIGHUP stays ignored) write one line that names
-// the signal and the last case whose answer is out (end_answers_write), stop GNU parallel's
-// process group, close the run's connections to its hosts (which then remove the run's
-// directory there), remove the run's directory, and end the process by the signal it got;
-// SIGPIPE shows as EPIPE, after which the run cleans up and ends by SIGPIPE itself (die_by).
-// Before, they end the process as they would any filter. One thread waits for them; every other
-// blocks them.
+// Once the run has a directory (make_run_directory), every signal that another process sends and
+// whose default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM,
+// SIGPIPE by kill, the real-time ones ...; those not ignored when the run started: under nohup
+// SIGHUP stays ignored) writes one line that names the signal and the last case whose answer is
+// out (end_answers_write), stops GNU parallel's process group, closes the run's connections to
+// its hosts (which then remove the run's directory there), removes the run's directory, and
+// ends the process by the signal it got. A write to a reader that has gone shows as EPIPE, after
+// which the run cleans up and ends by SIGPIPE itself (die_by), quietly, as a filter does; where
+// SIGPIPE was ignored when the run started, it ends as freecells does then, with its line and
+// status 1. Before the directory, the signals end the process as they would any filter. One
+// thread waits for them; every other blocks them.
+//
+// The processor's faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are not taken: one
+// is the faulting thread's own and ends the process there; sent by kill, they leave the run's
+// directory. SIGKILL cannot be taken: GNU parallel, whose input then ends and whose reader has
+// gone, ends its jobs and itself, and the run's directory remains. SIGTSTP and SIGSTOP stop
+// this process alone: parallel goes on until its output's pipe is full, then waits for SIGCONT
+// with the run.
+//
+// The run ends with one line at most: a stop signal's, or the run's own (take_last_line),
+// whichever comes first.
 //
 // Tested: tests/parallel_faults.sh (each signal, mid-run), tests/parallel_lines.sh (a hang-up
 // under nohup).
@@ -28,10 +41,21 @@ class RunDirectory;
 int make_run_directory(RunDirectory& directory);
 
 // Around each write of the answers, with the cases whose answers are out after it, for a stop
-// signal's line: the line waits up to a second for a write under way, so that it names the last
-// case out exactly, and no answer follows it.
-void begin_answers_write();
+// signal's line: no write begins once a stop signal has come, and the line waits up to a second
+// for a write under way, so that it names the last case out exactly and no answer follows it;
+// past that second it names the cases out before the write and after it.
+void begin_answers_write(int64_t cases_after);
 void end_answers_write(int64_t cases_out);
+
+// Before the run's own last line: returns where a stop signal has not written its line, else
+// waits for it to end the process.
+void take_last_line();
+// Waits, never returning, for the signal thread to end the process.
+[[noreturn]] void wait_for_the_end();
+
+// Whether a reader that has gone ends the run quietly by SIGPIPE: SIGPIPE was not ignored when
+// the run started.
+bool reader_gone_is_quiet();
 
 // The process group that a stop signal stops (GNU parallel's), or 0 for none.
 void set_stopped_group(pid_t group);
