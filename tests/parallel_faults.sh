@@ -8,8 +8,8 @@
 # .ci/run's cluster, not here.
 #
 # A job's fault comes from a job program of the test's own ahead of the real one on PATH: job
-# FAULT_JOB fails late (after later jobs' answers are in), stops itself (SIGSTOP), always or
-# once, or is slow (a moment, within any time-out); GNU parallel's, from a parallel of the
+# FAULT_JOB fails late (after later jobs' answers are in), ends as a shell does for a command
+# not found, stops itself (SIGSTOP), always or once, or is slow (a moment, within any time-out); GNU parallel's, from a parallel of the
 # test's own that stops once its work is done (FAULT_PARALLEL). A signal is sent once the first
 # answers are out; the line must then name the last case whose answer is out (@LAST@ in a row),
 # or the cases between which the answers end, and they must. SIG:parallel sends it to GNU
@@ -56,6 +56,7 @@ job=\$1
 if [ "\$job" = "\${FAULT_JOB:-}" ]; then
   case \$FAULT_DOES in
   fail-late) sleep 1; exit 1 ;;
+  not-found) exit 127 ;;
   slow) sleep 0.8 ;;
   stop) kill -STOP \$\$ ;;
   stop-once) mkdir "$work/stopped" 2>/dev/null && kill -STOP \$\$ ;;
@@ -83,6 +84,20 @@ EOF
 chmod +x "$work/parallel-stops/parallel"
 mkdir "$work/readonly"
 chmod 555 "$work/readonly"
+# GNU parallel's own settings, which must not change the jobs' lines or their output.
+mkdir -p "$work/settings" "$work/home/.parallel"
+for config in "$work/settings/config" "$work/home/.parallel/config"; do
+  printf '%s\n' --tag --dry-run -u '--tagstring X' >"$config"
+done
+touch "$work/settings/will-cite" "$work/home/.parallel/will-cite"
+# PATH with every tool the run needs but one: freecells-job, or timeout(1).
+mkdir "$work/no-job" "$work/no-timeout"
+for tool in parallel perl sh env; do
+  ln -s "$(command -v "$tool")" "$work/no-timeout/$tool"
+  ln -s "$(command -v "$tool")" "$work/no-job/$tool"
+done
+ln -s "$(command -v timeout)" "$work/no-job/timeout"
+ln -s "$product/freecells-job" "$work/no-timeout/freecells-job"
 
 # A pipe that pauses: its first half (jobs sent, parallel waiting for its next line), then the
 # rest after a pause longer than the bound on parallel's silence for a job with --timeout 1.
@@ -133,6 +148,15 @@ rows=(
   "the run killed (SIGKILL)|mixed|--spread -j 4||file|KILL|137||10|prefix|1"
   "GNU parallel stopped after its last answer|mixed|--spread -j 4|PATH=$work/parallel-stops:$path FAULT_PARALLEL=stop|file|-|1|^freecells-parallel: the answers are complete, but GNU parallel had not ended 10 s after its last answer; stopped\$|30|whole|1"
   "GNU parallel stopped after closing its output|mixed|--spread -j 4|PATH=$work/parallel-stops:$path FAULT_PARALLEL=close-and-stop|file|-|1|^freecells-parallel: the answers are complete, but GNU parallel had not ended 10 s after its last answer; stopped\$|30|whole|1"
+  "SHELL=/bin/sh|mixed|--spread -j 4|SHELL=/bin/sh|file|-|0||20|whole|1"
+  "a SHELL that does not exist|mixed|--spread -j 4|SHELL=$work/no-such-shell|file|-|0||20|whole|1"
+  "a PARALLEL_SHELL that does not exist|mixed|--spread -j 4|PARALLEL_SHELL=$work/no-such-shell|file|-|0||20|whole|1"
+  "GNU parallel's own settings (PARALLEL_HOME, ~/.parallel/config)|mixed|--spread -j 4|PARALLEL_HOME=$work/settings HOME=$work/home|file|-|0||20|whole|1"
+  "PATH without freecells-job|mixed|--spread -j 4|PATH=$work/no-job|file|-|0|^freecells-parallel: cannot run the jobs through GNU parallel: freecells-job is not on PATH; counting in this process\$|20|whole|1"
+  "PATH without timeout|mixed|--spread -j 4|PATH=$work/no-timeout|file|-|0|^freecells-parallel: cannot run the jobs through GNU parallel: timeout is not on PATH; counting in this process\$|20|whole|1"
+  "odd locale settings|mixed|--spread -j 4|LC_ALL=xx_YY.NOPE LANG=tr_TR.UTF-8 LC_NUMERIC=de_DE.UTF-8|file|-|0||20|whole|1"
+  "a HOME that is not writable|mixed|--spread -j 4|HOME=$work/readonly|file|-|0||20|whole|1"
+  "a program a job runs not found there (status 127)|mixed|--spread -j 4|FAULT_JOB=3 FAULT_DOES=not-found|file|-|1|^freecells-parallel: job 3 \(case.*\) on this machine failed: it ended with status 127: a program it runs \(timeout, freecells-job\) was not found there\$|20|prefix|1"
   "a job slow within its time-out|mixed|--spread -j 4 --timeout 2|FAULT_JOB=3 FAULT_DOES=slow|file|-|0||20|whole|1"
 )
 # Rows that fail today, kept out of the run until fixed (PARALLEL_FAULTS_ALL=1 runs them).

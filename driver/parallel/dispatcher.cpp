@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -27,6 +28,23 @@ constexpr double kHostsAwaited = 2.0;
 constexpr int kWatchMilliseconds = 1000;
 // Beyond the jobs' own bounds: parallel's start and its passing on of output on a busy machine.
 constexpr int64_t kSilenceMarginSeconds = 10;
+
+// The programs parallel runs for a job here, each to be found on PATH.
+constexpr const char* kJobPrograms[] = {"timeout", "freecells-job"};
+
+// Whether PATH holds an executable `name`.
+bool on_path(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  std::string_view left = path != nullptr ? path : "";
+  for (;;) {
+    const std::size_t colon = left.find(':');
+    std::string dir(left.substr(0, colon));
+    if (dir.empty()) dir = ".";
+    if (access((dir + "/" + std::string(name)).c_str(), X_OK) == 0) return true;
+    if (colon == std::string_view::npos) return false;
+    left.remove_prefix(colon + 1);
+  }
+}
 
 }  // namespace
 
@@ -63,6 +81,16 @@ bool Dispatcher::take(const PlannedJob& job) {
 }
 
 void Dispatcher::start() {
+  // A job here that cannot start would fail every job: the stream is counted here instead.
+  if (hosts_ == nullptr) {
+    for (const char* program : kJobPrograms) {
+      if (!on_path(program)) {
+        start_failed_ = true;
+        start_error_ = failure_line({.kind = RunFault::Kind::kJobsCannotRun, .place = program});
+        return;
+      }
+    }
+  }
   int error = make_run_directory(directory_);
   // Jobs here read a file input through a link in the run's directory.
   if (error == 0 && !bytes_.from_pipe() && !options_.hosts()) {

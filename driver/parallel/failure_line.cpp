@@ -22,6 +22,12 @@ std::string why_job_failed(const JobFault& fault) {
   if (timed_out) {
     return "it ran past its time-out of " + std::to_string(fault.timeout_seconds) + " s";
   }
+  // A shell's status for a command it did not find, or could not run.
+  if (end.found && !killed && (end.exit_value == 127 || end.exit_value == 126)) {
+    return "it ended with status " + std::to_string(end.exit_value) + ": a program it runs " +
+           "(timeout, freecells-job) " +
+           (end.exit_value == 127 ? "was not found" : "could not be run") + " there";
+  }
   std::string why = killed ? "it was killed by signal " + std::to_string(end.signal)
                     : end.found && end.exit_value != 0
                         ? "it ended with status " + std::to_string(end.exit_value)
@@ -90,6 +96,10 @@ std::string failure_line(const RunFault& fault) {
       break;
     case RunFault::Kind::kParallelNotStarted:
       what = "cannot start GNU parallel (parallel): " + error + "; counting in this process";
+      break;
+    case RunFault::Kind::kJobsCannotRun:
+      what = "cannot run the jobs through GNU parallel: " + fault.place +
+             " is not on PATH; counting in this process";
       break;
     case RunFault::Kind::kAnswersNotWritten:
       what = "cannot write the result of case " + std::to_string(fault.answered + 1) + ": " + error;

@@ -56,6 +56,7 @@ struct RunFault {
   enum class Kind {
     kNoRunFiles,          // the run's directory could not be made in `place`: `error`
     kParallelNotStarted,  // parallel could not be started (`error`): counted in this process
+    kJobsCannotRun,       // `place`, which a job here runs, is not on PATH: counted likewise
     kAnswersNotWritten,   // a write of the answers after the first `answered` cases: `error`
     kJobFailed,           // `job`, and the hosts `gone`
     kStopped,             // stopped by `signal` once the first `answered` cases (to at most

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -301,6 +302,10 @@ class LastLine final : public OutputSink {
 
 int run_parallel_process(std::span<const std::string_view> arguments) {
   hold_closed_standard_descriptors();
+  // The jobs' lines are this program's own, for any POSIX shell: the user's PARALLEL_SHELL (or
+  // SHELL, which parallel takes without it), set for the user's own commands, plays no part.
+  // Set before any thread starts.
+  setenv("PARALLEL_SHELL", "/bin/sh", 1);
   FdSink output(STDOUT_FILENO);
   FdSink errors(STDERR_FILENO);
   LastLine last_line(errors);
