@@ -302,10 +302,6 @@ class LastLine final : public OutputSink {
 
 int run_parallel_process(std::span<const std::string_view> arguments) {
   hold_closed_standard_descriptors();
-  // The jobs' lines are this program's own, for any POSIX shell: the user's PARALLEL_SHELL (or
-  // SHELL, which parallel takes without it), set for the user's own commands, plays no part.
-  // Set before any thread starts.
-  setenv("PARALLEL_SHELL", "/bin/sh", 1);
   FdSink output(STDOUT_FILENO);
   FdSink errors(STDERR_FILENO);
   LastLine last_line(errors);
@@ -323,6 +319,11 @@ int run_parallel_process(std::span<const std::string_view> arguments) {
       output.write_line(std::string(kProgram) + " " + deal_fingerprint_text());
       return {0, {}};
     }
+    // The lines of jobs here are this program's own, for any POSIX shell: the user's
+    // PARALLEL_SHELL (or SHELL, which parallel takes without it), set for the user's own
+    // commands, plays no part. (On a host parallel would run them with this shell too: there
+    // the login's shell stays.) Set before any thread starts.
+    if (!options->hosts()) setenv("PARALLEL_SHELL", "/bin/sh", 1);
     StreamInput input;
     if (!options->file.empty()) {
       input.fd = open_for_reading(options->file, kProgram, error);
