@@ -139,7 +139,7 @@ TEST(ParallelPlan, DealsADearCaseIntoPartsThatAddUp) {
   std::string input;
   for (int i = 0; i < 300; ++i) input += random_case(rng, 8, 8, 3);
   for (int i = 0; i < 40; ++i) input += random_case(rng, 100000, 100000, 300);
-  input += random_case(rng, 2147483647, 2147483647, 6000);
+  input += random_case(rng, 2147483647, 2147483647, 12000);
   for (int i = 0; i < 20; ++i) input += random_case(rng, 5, 7, 2);
   input += "0 0 0\n";
 
@@ -250,16 +250,17 @@ TEST(ParallelPlan, ShareFollowsTheWorkForeseen) {
   const PlanSettings local{.slots = 10};
   const PlanSettings sized{.slots = 10, .input_bytes = 1000};
   const PlanSettings hosts{.slots = 10, .hosts = true};
-  const int64_t least = units_of_seconds(0.015), most = units_of_seconds(0.25);
+  const int64_t least = units_of_seconds(0.03), most = units_of_seconds(0.25);
   EXPECT_EQ(job_share(local, 0, 0), least);
   EXPECT_EQ(job_share(local, 40 * least * 3, 0), 3 * least);  // a quarter of a slot's part
   EXPECT_EQ(job_share(local, INT64_MAX, 0), most);
-  // A tenth of the input read: ten times the work seen is foreseen.
-  EXPECT_EQ(job_share(sized, 4 * least * 3, 100), 3 * least * 10 / 10);
-  EXPECT_EQ(job_share(sized, 40 * least, 100), 10 * least);
-  // Four fifths read: 500 foreseen, 100 still to come, so a tenth of that rather than a quarter
-  // of a slot's part (12.5).
-  EXPECT_EQ(job_share(sized, 400 * least, 800), 10 * least);
+  // A tenth of the input read: ten times the work seen is foreseen, and a slot's first job takes
+  // 7/10 of its part of it.
+  EXPECT_EQ(job_share(sized, 10 * least, 100), 7 * least);
+  // Four fifths read: 100 foreseen, 20 still to come, so a tenth of that.
+  EXPECT_EQ(job_share(sized, 80 * least, 800), 2 * least);
+  EXPECT_EQ(job_share(sized, 99 * least, 990), least);  // never below the least
+  EXPECT_EQ(job_share(sized, 1000 * least, 100), most);
   EXPECT_EQ(job_share(hosts, 0, 0), units_of_seconds(0.1));
   // With hosts, a slot's whole part.
   EXPECT_EQ(job_share(hosts, 40 * units_of_seconds(0.1), 0), 4 * units_of_seconds(0.1));
@@ -267,6 +268,36 @@ TEST(ParallelPlan, ShareFollowsTheWorkForeseen) {
   // On hosts the end of the input does not shrink the jobs.
   const PlanSettings sized_hosts{.slots = 10, .hosts = true, .input_bytes = 1000};
   EXPECT_EQ(job_share(sized_hosts, 40 * units_of_seconds(0.1), 800), 5 * units_of_seconds(0.1));
+}
+
+// A stream of even cases of known size: each slot's first job takes most of the slot's part of
+// the whole at once (the first job is not one case, as when the share was foreseen without the
+// case in hand), and no job after is more than a slot's part of the work still to come, a case
+// over, so that the slots end together.
+TEST(ParallelPlan, EvenCasesEndTogether) {
+  std::mt19937 rng(44);
+  std::string input;
+  for (int i = 0; i < 40; ++i) input += random_case(rng, 1000000, 1000000, 3000);
+  input += "0 0 0\n";
+  const int64_t slots = 4;
+  const Plan got = plan(input, {.slots = slots, .input_bytes = input.size()});
+  ASSERT_EQ(got.outcome.exit_status, 0) << got.outcome.error;
+  int64_t whole = 0;
+  for (const PlannedJob& job : got.jobs) whole += job.cost;
+  ASSERT_GT(got.jobs.size(), 1u);
+  const double first = static_cast<double>(got.jobs[0].cost) / static_cast<double>(whole / slots);
+  EXPECT_GT(got.jobs[0].cases, 1);
+  EXPECT_GT(first, 0.6);
+  EXPECT_LT(first, 0.8);
+  int64_t left = whole;
+  for (const PlannedJob& job : got.jobs) {
+    const int64_t one_case = job.cost / job.cases;
+    EXPECT_LE(job.cost, std::max(left / slots, units_of_seconds(0.03)) + 2 * one_case)
+        << job.number;
+    left -= job.cost;
+  }
+  // Fewer jobs than four a slot, the old share.
+  EXPECT_LT(got.jobs.size(), static_cast<std::size_t>(4 * slots));
 }
 
 // --- The join.
@@ -664,7 +695,7 @@ TEST_F(ParallelRun, SpreadThroughGnuParallel) {
   std::mt19937 rng(40);
   std::string input;
   for (int i = 0; i < 200; ++i) input += random_case(rng, 8, 8, 3);
-  input += random_case(rng, 2147483647, 2147483647, 6000);
+  input += random_case(rng, 2147483647, 2147483647, 12000);
   for (int i = 0; i < 30; ++i) input += random_case(rng, 100000, 100000, 300);
   input += "0 0 0\n";
   std::string lines;

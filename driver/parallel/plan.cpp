@@ -30,6 +30,10 @@ constexpr int64_t kMostParts = 4096;
 // A case's estimate is capped here, and the work seen at four times it, so that no sum of
 // them overflows (the cost model saturates near INT64_MAX / 4 on the largest claims).
 constexpr int64_t kMostCaseUnits = INT64_MAX / 8;
+// The least share of a job here: about a process's start and GNU parallel's turn a few times.
+constexpr double kLeastLocalShareSeconds = 0.03;
+// The part of a slot's even share that its first job takes, of an input of known size.
+constexpr struct { int64_t num, den; } kFirstRoundShare = {7, 10};
 
 // What a case of `pieces` pieces costs a job beyond its count (the units above).
 constexpr int64_t case_overhead(int64_t pieces, bool sets) {
@@ -70,8 +74,12 @@ class Planner {
     const int64_t count = sets_ ? std::min(board_.reference_cost(), kMostCaseUnits) : 0;
     const int64_t cost = case_overhead(pieces_, sets_) + count;
     const uint64_t end = stream_.position();
-    // The share moves slowly: foreseen again at each job's start, and for a dear case.
-    if (job_cases_ == 0 || cost > share_) share_ = job_share(settings_, seen_, end);
+    // The share moves slowly: foreseen again at each job's start, and for a dear case, from the
+    // work before this case (a dear case is no sample of the work to come); the stream's first
+    // case, with none before it, foresees from itself, so that the first job is not one case.
+    if (job_cases_ == 0 || cost > share_) {
+      share_ = job_share(settings_, seen_ > 0 ? seen_ : cost, end);
+    }
     const int64_t share = share_;
     seen_ = std::min(seen_ + cost, 4 * kMostCaseUnits);
     const int64_t parts = cost > share ? parts_for(cost, pieces_, share, settings_.slots) : 1;
@@ -163,26 +171,32 @@ class Planner {
   uint64_t job_start_ = 0, job_end_ = 0;
 };
 
+// The whole work foreseen once `seen` units are planned from the input's first `read` bytes:
+// the work seen, scaled by the bytes still to come where the input's size is known.
+int64_t foreseen_work(const PlanSettings& settings, int64_t seen, uint64_t read) {
+  if (settings.input_bytes <= read || read == 0) return seen;
+  return static_cast<int64_t>(
+      std::min<__int128>(static_cast<__int128>(seen) * settings.input_bytes / read, INT64_MAX));
+}
+
 }  // namespace
 
 int64_t job_share(const PlanSettings& settings, int64_t seen, uint64_t read) {
-  const int64_t least = units_of_seconds(settings.hosts ? 0.1 : 0.015);
+  const int64_t least = units_of_seconds(settings.hosts ? 0.1 : kLeastLocalShareSeconds);
   const int64_t most = units_of_seconds(settings.hosts ? 1.0 : 0.25);
   const int64_t slots = std::max<int64_t>(settings.slots, 1);
-  // The whole work foreseen: the work seen, scaled by the bytes still to come.
-  int64_t whole = seen;
-  if (settings.input_bytes > read && read > 0) {
-    whole = static_cast<int64_t>(
-        std::min<__int128>(static_cast<__int128>(seen) * settings.input_bytes / read, INT64_MAX));
-  }
-  // A job on a host costs a few ssh connections: there a slot's part is one job, not four.
-  const int64_t jobs_a_slot = settings.hosts ? 1 : 4;
-  int64_t share = whole / (jobs_a_slot * slots);
-  // Near the end of an input of known size, no local job is more than a slot's part of the
-  // work still to come, so that the slots run out of work together. (On hosts the more jobs
-  // this makes cost more in ssh connections than the even end saves.)
-  if (settings.input_bytes > 0 && !settings.hosts) share = std::min(share, (whole - seen) / slots);
-  return std::clamp(share, least, most);
+  // A job on a host costs a few ssh connections: there a slot's part is one job.
+  if (settings.hosts) return std::clamp(foreseen_work(settings, seen, read) / slots, least, most);
+  // Of an input of unknown size only the work seen is known: a quarter of a slot's part of it,
+  // so that the jobs grow with the stream and a short one still makes a few jobs a slot.
+  if (settings.input_bytes == 0) return std::clamp(seen / (4 * slots), least, most);
+  // Of an input of known size, the first round's jobs take most of each slot's part at once,
+  // and then no job is more than a slot's part of the work still to come, so that the slots run
+  // out of work together with few jobs (each costs GNU parallel's turn and a process's start).
+  const int64_t whole = foreseen_work(settings, seen, read);
+  const int64_t first_round = static_cast<int64_t>(
+      static_cast<__int128>(whole) * kFirstRoundShare.num / (kFirstRoundShare.den * slots));
+  return std::clamp(std::min(first_round, (whole - seen) / slots), least, most);
 }
 
 int64_t parts_for(int64_t cost, int64_t pieces, int64_t share, int64_t slots) {

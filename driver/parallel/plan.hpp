@@ -13,13 +13,16 @@
 // and its ways' tables) stays a small fraction of it, and no more parts than slots, so that the
 // parts of a case end together and the set-up is paid once a slot.
 //
-// The share is about a quarter of a slot's part of the whole work (with hosts, whose jobs each
-// cost a few ssh connections, a whole slot's part): foreseen from the work and bytes seen so
-// far where the input's size is known, else the work seen so far; at least about 15 ms of work
-// and at most about 0.25 s (0.1 s and 1 s with hosts), so that a short stream still makes a
-// few jobs a slot and a long one few enough for GNU parallel to start them (some hundreds a
-// second). Near the end of an input of known size, without hosts, a share is at most a slot's
-// part of the work still to come, so that the slots run out of work together.
+// The share follows the whole work, foreseen from the work and bytes seen so far where the
+// input's size is known: there each slot's first job takes most of the slot's even part at
+// once, and from then on no job is more than a slot's part of the work still to come, so that
+// the slots run out of work together with few jobs, each of which costs GNU parallel's turn
+// and a process's start. Where the size is not known, a share is a quarter of a slot's
+// part of the work seen so far, so that the jobs grow with the stream. With hosts, whose jobs
+// each cost a few ssh sessions and a copy, a share is a slot's whole part. A share is at least
+// about 30 ms of work (0.1 s with hosts) and at most about 0.25 s (1 s), so that a short stream
+// still makes a few jobs and a long one few enough for GNU parallel to start them (some hundreds
+// a second).
 //
 // Jobs are handed on as soon as they are complete, so they can run while the pass reads on.
 // Memory: the current case's sets, and nothing a piece for boards of at most 64 cells.
