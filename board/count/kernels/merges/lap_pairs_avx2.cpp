@@ -14,12 +14,8 @@
 // Of a step's vector instructions 17 are shuffles (the swap, the packs and vpshufb), beside
 // 16 subtractions, 4 mins and 8 broadcasts from memory.
 //
-// The merge moves as the VP2INTERSECT copy's does (lap_pairs_vp2intersect.cpp): past the
-// block of xs when its last value plus the widest shift is at most the last of the block of
-// as, else past the block of as (both when equal), and a block of xs that arrives meets the
-// block of as retired just before, if that reaches its first value. No earlier block of as
-// can pair with it: a block of 16 distinct values spans more than the widest shift (14), the
-// argument that needs the blocks of as to be 16 long, not the blocks of xs.
+// The merge of the blocks is the one both vector copies share (lap_pairs_runs.hpp), with blocks
+// of 8 xs.
 //
 // Tested: tests/lap_pairs_test.cpp and fuzz/merge_fuzz.cpp against the pairs counted one by
 // one, where the processor has AVX2.
@@ -28,32 +24,37 @@
 #if FREECELLS_VECTOR_COPIES
 #include <immintrin.h>
 
-#include <algorithm>
-
 #include "board/count/kernels/merges/merge_copies.hpp"
+
+#define FREECELLS_COPY_TARGET FREECELLS_MERGE_AVX2
+#include "board/count/kernels/merges/lap_pairs_runs.hpp"
 
 namespace freecells::lap_pairs {
 namespace {
-
-static_assert(2 * (kMostLapShifts - 1) < 16);
-
-// What the lanes of a short block of xs hold past its end: no a lies 0..14 above it.
-constexpr uint32_t kXPad = 0xC0000000;
-// The block the merge starts with as "retired": all pad, so the first arrival's compare finds
-// nothing.
-alignas(32) constexpr uint32_t kNothingRetired[16] = {
-    kLapPadValue, kLapPadValue, kLapPadValue, kLapPadValue, kLapPadValue, kLapPadValue,
-    kLapPadValue, kLapPadValue, kLapPadValue, kLapPadValue, kLapPadValue, kLapPadValue,
-    kLapPadValue, kLapPadValue, kLapPadValue, kLapPadValue};
 
 [[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline __m256i load(const uint32_t* x) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(x));
 }
 
-// What a pass shares: the table of shifts, and the pairs so far in 64-bit lanes.
+// The block of 8 xs at x less 1 (stored + delta - 1), the lanes past its n as kXPad - 1.
+template <bool kWhole>
+[[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline __m256i x_block(
+    const uint32_t* x, std::size_t n, uint32_t delta_less_1) {
+  const __m256i delta = _mm256_set1_epi32(static_cast<int>(delta_less_1));
+  if (kWhole) return _mm256_add_epi32(load(x), delta);
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i in_block = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)), lane);
+  const __m256i values =
+      _mm256_add_epi32(_mm256_maskload_epi32(reinterpret_cast<const int*>(x), in_block), delta);
+  return _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(kXPad - 1)), values, in_block);
+}
+
+// What a pass shares: the table of shifts, the pairs so far in 64-bit lanes, and xs' delta less
+// 1.
 struct Counts {
   __m256i table;
   __m256i lanes;
+  uint32_t delta_less_1;
 
   // The bytes of the table that 4 compares' d pick, 0 or 1 each: d packed to bytes with
   // saturation, so that every d below 1 reads byte 0 and every d above 15 reads byte 16 or more,
@@ -92,58 +93,19 @@ struct Counts {
         _mm256_add_epi8(pairs(xs, neighbours, as + 8), pairs(xs, neighbours, as + 12)));
     lanes = _mm256_add_epi64(lanes, _mm256_sad_epu8(bytes, _mm256_setzero_si256()));
   }
+
+  // The merge's compare (lap_pairs_runs.hpp): the n xs at x against the 16 as at as.
+  template <bool kWhole>
+  [[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline void compare(
+      const uint32_t* x, std::size_t n, const uint32_t* as) {
+    block(x_block<kWhole>(x, n, delta_less_1), as);
+  }
 };
 
 [[gnu::target(FREECELLS_MERGE_AVX2)]] int64_t sum_of_lanes(__m256i lanes) {
   const __m128i pairs =
       _mm_add_epi64(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
   return _mm_cvtsi128_si64(pairs) + _mm_extract_epi64(pairs, 1);
-}
-
-struct Run {
-  const uint32_t* x;
-  const uint32_t* x_end;
-  const uint32_t* a;
-  const uint32_t* retired;  // the last block of as moved past
-};
-
-// The block of 8 xs at run.x less 1 (stored + delta - 1), the lanes past its n as kXPad - 1.
-template <bool kWhole>
-[[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline __m256i x_block(
-    const Run& run, std::size_t n, uint32_t delta_less_1) {
-  const __m256i delta = _mm256_set1_epi32(static_cast<int>(delta_less_1));
-  if (kWhole) return _mm256_add_epi32(load(run.x), delta);
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m256i in_block = _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(n)), lane);
-  const __m256i values =
-      _mm256_add_epi32(_mm256_maskload_epi32(reinterpret_cast<const int*>(run.x), in_block), delta);
-  return _mm256_blendv_epi8(_mm256_set1_epi32(static_cast<int>(kXPad - 1)), values, in_block);
-}
-
-// One block step; kWhole where run.x has a whole block of 8 left.
-template <bool kWhole>
-[[gnu::target(FREECELLS_MERGE_AVX2), gnu::always_inline]] inline void step(Run& run, Counts& counts,
-                                                                           uint32_t delta,
-                                                                           int64_t reach) {
-  const std::size_t n =
-      kWhole ? 8 : std::min<std::size_t>(8, static_cast<std::size_t>(run.x_end - run.x));
-  counts.block(x_block<kWhole>(run, n, delta - 1), run.a);
-  const int64_t last_x = static_cast<uint32_t>(run.x[n - 1] + delta);
-  const int64_t ahead = last_x + reach - int64_t{run.a[15]};
-  // Moves written as sign masks: the values' random order would mispredict branches.
-  const std::size_t x_moves = static_cast<std::size_t>(((ahead - 1) >> 63) & int64_t(n));
-  const std::size_t a_moves = static_cast<std::size_t>(((-ahead - 1) >> 63) & 16);
-  run.retired = a_moves != 0 ? run.a : run.retired;
-  run.x += x_moves;
-  run.a += a_moves;
-  // A block of xs arrived: the retired block may reach its first value.
-  if (x_moves != 0 && run.x != run.x_end &&
-      run.retired[15] >= static_cast<uint32_t>(run.x[0] + delta)) {
-    const std::size_t left = static_cast<std::size_t>(run.x_end - run.x);
-    counts.block(
-        left >= 8 ? x_block<true>(run, 8, delta - 1) : x_block<false>(run, left, delta - 1),
-        run.retired);
-  }
 }
 
 // The table of vpshufb: 1 at the odd d <= 2 laps - 1, in both 128-bit halves.
@@ -155,43 +117,10 @@ template <bool kWhole>
 
 }  // namespace
 
-// Three runs over thirds of xs side by side, as the merges do (vector_merge.hpp): a lone run
-// waits on each step's loads. Each run takes as from its first x on; the runs' ranges of as
-// may overlap, as a pair belongs to the run of its x.
 [[gnu::target(FREECELLS_MERGE_AVX2)]] int64_t lap_pairs_by_packed_compares(
     ShiftedList xs, std::span<const uint32_t> as, int laps) {
-  constexpr std::size_t kRuns = 3;
-  const uint32_t delta = xs.offset;
-  const int64_t reach = 2 * (laps - 1);
-  const std::size_t n = xs.size, parts = n < kRuns * 128 ? 1 : kRuns;
-  Run runs[kRuns];
-  const uint32_t* a_from = as.data();
-  for (std::size_t s = 0; s < kRuns; ++s) {
-    const std::size_t from = std::min(n, n * s / parts), to = std::min(n, n * (s + 1) / parts);
-    if (from < to) {
-      a_from = std::lower_bound(a_from, as.data() + as.size(), xs.stored[from] + delta);
-    }
-    runs[s] = {xs.stored + from, xs.stored + to, a_from, kNothingRetired};
-  }
-  Counts counts{shift_table(laps), _mm256_setzero_si256()};
-  // Rounds of whole steps while every run has a whole block of xs left: a step moves past at
-  // most one.
-  for (;;) {
-    std::size_t steps = SIZE_MAX;
-    for (const Run& run : runs) {
-      steps = std::min(steps, static_cast<std::size_t>(run.x_end - run.x) / 8);
-    }
-    if (steps == 0) break;
-    for (std::size_t k = 0; k < steps; ++k) {
-      step<true>(runs[0], counts, delta, reach);
-      step<true>(runs[1], counts, delta, reach);
-      step<true>(runs[2], counts, delta, reach);
-    }
-  }
-  for (Run& run : runs) {
-    while (static_cast<std::size_t>(run.x_end - run.x) >= 8) step<true>(run, counts, delta, reach);
-    while (run.x != run.x_end) step<false>(run, counts, delta, reach);
-  }
+  Counts counts{shift_table(laps), _mm256_setzero_si256(), xs.offset - 1};
+  merge_lap_runs<8>(xs, as, 2 * (laps - 1), counts);
   return sum_of_lanes(counts.lanes);
 }
 
