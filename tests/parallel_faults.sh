@@ -15,7 +15,7 @@
 # or the cases between which the answers end, and they must. SIG:parallel sends it to GNU
 # parallel itself instead, the run's child of that name; A+B sends B a second after A;
 # ignored:PIPE starts the run with SIGPIPE ignored. A row of several signals runs once with
-# each, its status 128+N and @SIG@ its name. SIGKILL leaves the run's directory: noted.
+# each, its status 128+N and @SIG@ its name.
 # PARALLEL_FAULTS_ONLY=REGEX runs the rows whose names match.
 #
 # Usage: tests/parallel_faults.sh FREECELLS_PARALLEL PRODUCT_DIR (freecells and freecells-job).
@@ -218,9 +218,10 @@ run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
   while kill -0 "$pid" 2>/dev/null; do
     elapsed=$(((${EPOCHREALTIME/./} - ${start/./}) / 1000))
     if [ "$signal" != - ] && [ "${signal#ignored:}" = "$signal" ] && [ -z "$sent" ] && [ -s "$work/out" ]; then
-      case $signal in
-      *:parallel) kill "-${signal%:parallel}" "$(pgrep -x parallel -P "$pid")" ;;
-      *) kill "-${signal%+*}" "$pid" ;;
+      local first=${signal%+*}
+      case $first in
+      *:parallel) kill "-${first%:parallel}" "$(pgrep -x parallel -P "$pid")" ;;
+      *) kill "-$first" "$pid" ;;
       esac
       sent=$elapsed
     fi
@@ -286,7 +287,8 @@ for row in "${rows[@]}"; do
   for ((try = 1; try <= tries; try++)); do
     signal=${each[$(((try - 1) % ${#each[@]}))]}
     number=''
-    [[ $signal =~ ^[A-Z] ]] && number=$(kill -l "${signal%%[:+]*}")
+    last=${signal##*+}
+    [[ $signal =~ ^[A-Z] ]] && number=$(kill -l "${last%%:*}")
     want_status=${want_status_row/128+N/$((128 + number))}
     want_line=$want_line_row
     [ -n "$number" ] && want_line=${want_line//@SIG@/$(signal_name "$number")}
@@ -298,11 +300,6 @@ for row in "${rows[@]}"; do
     touch "$work/out"
     out_lines=$(wc -l <"$work/out")
     line_pattern=${want_line//@LAST@/$out_lines}
-    # SIGKILL cannot be taken: the run's directory is left, and noted.
-    if [ "$signal" = KILL ] && [ "$(ls -A "$work/tmp")" != "" ]; then
-      echo "parallel_faults: note: $what left $(ls -A "$work/tmp") in TMPDIR"
-      rm -rf "$work/tmp"/freecells-parallel.*
-    fi
     # A line that names the cases between which the answers end: they must.
     at_least=$out_lines at_most=$out_lines
     [[ $err =~ between\ ([0-9]+)\ and\ ([0-9]+)\ cases ]] && at_least=${BASH_REMATCH[1]} at_most=${BASH_REMATCH[2]}

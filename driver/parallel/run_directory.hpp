@@ -2,8 +2,9 @@
 // the jobs' copies for hosts, GNU parallel's log and standard error, the link to the input).
 //
 // It lies under $TMPDIR (or /tmp), mode 700, and holds nothing but plain files. It is made at the
-// run's start, whatever the stream, and removed at the end, on a stop signal too
-// (stop_signals.hpp). A relative $TMPDIR is taken from the working directory at the start.
+// run's start, whatever the stream, and removed at the end, on a stop signal too, and by the
+// run's guardian after SIGKILL (stop_signals.hpp). A relative $TMPDIR is taken from the working
+// directory at the start.
 //
 // Tested: tests/parallel_faults.sh (TMPDIR relative, missing, unwritable; every row leaves
 // $TMPDIR empty), tests/parallel_lines.sh.

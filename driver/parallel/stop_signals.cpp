@@ -1,6 +1,7 @@
 // The signals that stop a run (stop_signals.hpp).
 #include "driver/parallel/stop_signals.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -39,6 +40,11 @@ std::atomic<HostConnections*> stopped_hosts{nullptr};
 // a few milliseconds.
 constexpr double kHostsGrace = 2.0;
 
+// The write end of the pipe to the run's guardian (start_guardian), or -1.
+int guardian_input = -1;
+// From the guardian's SIGTERM of parallel's group to its SIGKILL.
+constexpr auto kGuardianGrace = std::chrono::seconds(2);
+
 // Every signal whose default action ends the process and that another process sends: all but
 // the processor's faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS), which are the
 // faulting thread's own and must end the process there. SIGPIPE here is one sent by kill: the
@@ -76,6 +82,51 @@ void block_signals(int how = SIG_BLOCK) {
 }
 
 void start_signal_waiter();
+
+// The guardian's life: it reads parallel's group as the run sets it until the pipe's end, which
+// comes when the run has ended however it ended (SIGKILL too); then it stops that group (SIGTERM,
+// SIGKILL a moment later where it is still there) and removes the run's directory, which a run
+// that ended by itself has removed already.
+[[noreturn]] void guard(int input, const std::string& directory) {
+  setpgid(0, 0);  // a terminal's signals to the run's group pass it by
+  // Nothing of the run's but the pipe: a reader of the run's output sees its end with the run's.
+  if (input > 0) close_range(0, static_cast<unsigned>(input) - 1, 0);
+  close_range(static_cast<unsigned>(input) + 1, ~0U, 0);
+  pid_t group = 0, next = 0;
+  for (;;) {
+    const ssize_t n = read(input, &next, sizeof next);
+    if (n == static_cast<ssize_t>(sizeof next)) {
+      group = next;
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  if (group > 0 && kill(-group, SIGTERM) == 0) {
+    const auto deadline = std::chrono::steady_clock::now() + kGuardianGrace;
+    while (kill(-group, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(-group, SIGKILL);
+  }
+  remove_directory(directory);
+  _exit(0);
+}
+
+// Starts the run's guardian, a child of its own that outlives the run by a moment, so that a run
+// killed by SIGKILL leaves neither GNU parallel's group nor its directory. From the main thread
+// before any other starts; a run without one (fork failed) goes on without.
+void start_guardian(const std::string& directory) {
+  int pipe_ends[2];
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) return;
+  const pid_t pid = fork();
+  if (pid == 0) guard(pipe_ends[0], directory);
+  close(pipe_ends[0]);
+  if (pid < 0) {
+    close(pipe_ends[1]);
+    return;
+  }
+  guardian_input = pipe_ends[1];
+}
 
 // A thread that cannot start (its stack cannot be mapped) is memory running out: the run ends
 // with its line, by std::bad_alloc, once the signals are unblocked again.
@@ -127,6 +178,7 @@ int make_run_directory(RunDirectory& directory) {
   }
   // From here a stop signal or a closed reader has something to clean up.
   stopped_directory = directory.path();
+  start_guardian(stopped_directory);
   start_signal_thread();
   return 0;
 }
@@ -158,7 +210,11 @@ void wait_for_the_end() {
 
 bool reader_gone_is_quiet() { return !ignored(SIGPIPE); }
 
-void set_stopped_group(pid_t group) { stopped_group = group; }
+void set_stopped_group(pid_t group) {
+  stopped_group = group;
+  // One write of a few bytes into a pipe: whole, from any thread. A guardian gone: EPIPE.
+  if (guardian_input >= 0) (void)!write(guardian_input, &group, sizeof group);
+}
 
 void stop_group() {
   if (const pid_t group = stopped_group.exchange(0); group > 0) kill(-group, SIGTERM);

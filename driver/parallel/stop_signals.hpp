@@ -14,10 +14,11 @@
 //
 // The processor's faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are not taken: one
 // is the faulting thread's own and ends the process there; sent by kill, they leave the run's
-// directory. SIGKILL cannot be taken: GNU parallel, whose input then ends and whose reader has
-// gone, ends its jobs and itself, and the run's directory remains. SIGTSTP and SIGSTOP stop
-// this process alone: parallel goes on until its output's pipe is full, then waits for SIGCONT
-// with the run.
+// directory. SIGKILL cannot be taken: the run's guardian, a child that sees the run's end on a
+// pipe, then stops GNU parallel's group (SIGTERM, then SIGKILL) and removes the run's directory,
+// as it would after any end that left them; on hosts the run's directories may remain. SIGTSTP and
+// SIGSTOP stop this process alone: parallel goes on until its output's pipe is full, then waits for
+// SIGCONT with the run.
 //
 // The run ends with one line at most: a stop signal's, or the run's own (take_last_line),
 // whichever comes first.
@@ -35,9 +36,9 @@ namespace freecells {
 class HostConnections;
 class RunDirectory;
 
-// Makes the run's directory where it is not yet made (0 or an errno value); from then on a stop
-// signal removes it and stops the group below. From the main thread before any other starts, so
-// that every thread blocks the stop signals from then on.
+// Makes the run's directory where it is not yet made (0 or an errno value), and starts the run's
+// guardian; from then on a stop signal removes it and stops the group below. From the main thread
+// before any other starts, so that every thread blocks the stop signals from then on.
 int make_run_directory(RunDirectory& directory);
 
 // Around each write of the answers, with the cases whose answers are out after it, for a stop
