@@ -254,7 +254,7 @@ run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
     [ -z "$left" ] && break
     sleep 0.05
   done
-  [ -z "$left" ] || kill -KILL $left 2>/dev/null
+  [ -z "$left" ] || xargs kill -KILL <<<"$left" 2>/dev/null
 }
 
 # How freecells-parallel names signal number N: SIGRTMIN+K past glibc's SIGRTMIN (34).
