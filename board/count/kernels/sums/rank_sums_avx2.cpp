@@ -102,6 +102,17 @@ struct Block {
       _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(flipped_bound, m))));
 }
 
+// The lanes of the 32 members at `at` that lie below the bound held, sign bit flipped, in every
+// lane of `flipped_bound`: four compares of 8.
+struct BelowIn32 {
+  __m256i flipped_bound;
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline unsigned operator()(
+      const uint32_t* at) const {
+    return below_it(flipped_bound, at) | below_it(flipped_bound, at + 8) << 8 |
+           below_it(flipped_bound, at + 16) << 16 | below_it(flipped_bound, at + 24) << 24;
+  }
+};
+
 // The members, and the sums so far: totals per lane in 64 bits, and sum for the `below` parts.
 struct Pass {
   const uint32_t* members;
@@ -129,8 +140,7 @@ struct Pass {
 };
 
 // One block of up to 16 bounds of a stream for the window counts, then `below` moved on to
-// the rank of the next block's smallest bound, 32 members a step, the last few one at a time
-// (as the AVX-512 copy does).
+// the rank of the next block's smallest bound.
 struct WindowPass {
   const uint32_t* members;
   std::size_t size;
@@ -155,21 +165,8 @@ struct WindowPass {
     totals = add_counts(totals, counts);
     if (s.done()) return;
     const uint32_t next_smallest = top - s.h[-1];
-    const __m256i next_bound = _mm256_set1_epi32(static_cast<int>(next_smallest ^ 0x80000000u));
-    std::size_t at = s.below;
-    // 32 members a step, their four masks joined without a test between them.
-    for (; at + 32 <= size; at += 32) {
-      const unsigned below = below_it(next_bound, members + at) |
-                             below_it(next_bound, members + at + 8) << 8 |
-                             below_it(next_bound, members + at + 16) << 16 |
-                             below_it(next_bound, members + at + 24) << 24;
-      if (below != 0xffffffff) {
-        s.below = at + static_cast<std::size_t>(__builtin_popcount(below));
-        return;
-      }
-    }
-    while (at < size && members[at] < next_smallest) ++at;
-    s.below = at;
+    move_to_rank(s, members, size, next_smallest,
+                 BelowIn32{_mm256_set1_epi32(static_cast<int>(next_smallest ^ 0x80000000u))});
   }
 };
 

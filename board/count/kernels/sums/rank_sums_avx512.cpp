@@ -62,6 +62,16 @@ struct InWindow {
                                                    _mm512_srli_epi64(counts, 32)));
 }
 
+// The lanes of the 32 members at `at` that lie below `bound` (in every lane): two compares of 16.
+struct BelowIn32 {
+  __m512i bound;
+  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline unsigned operator()(
+      const uint32_t* at) const {
+    return _mm512_cmplt_epu32_mask(_mm512_loadu_si512(at), bound) |
+           unsigned{_mm512_cmplt_epu32_mask(_mm512_loadu_si512(at + 16), bound)} << 16;
+  }
+};
+
 // The members, and the sums so far: totals per lane in 64 bits, and sum for the `below` parts.
 template <std::size_t kChunk>
 struct Pass {
@@ -92,9 +102,7 @@ struct Pass {
 
 // One block of up to 16 bounds of a stream for the window counts: each member from the rank
 // of the block's smallest bound up to the end of its largest bound's window is compared with
-// every window at once. Then `below` moves on to the rank of the next block's smallest bound,
-// 32 members a step (a prefix of each 32 lies below it, as the members ascend), the last few
-// one at a time.
+// every window at once. Then `below` moves on to the rank of the next block's smallest bound.
 template <std::size_t kChunk>
 struct WindowPass {
   const uint32_t* members;
@@ -116,22 +124,8 @@ struct WindowPass {
     totals = add_counts(totals, counts, low_halves);
     if (s.done()) return;
     const uint32_t next_smallest = top - s.h[-1];
-    const __m512i next_bound = _mm512_set1_epi32(static_cast<int>(next_smallest));
-    std::size_t b = s.below;
-    // 32 members a step, their two counts added without a test between them (the members
-    // ascend, so the second 16 count nothing unless the first all do): a step or two were
-    // equally likely, a test between them mispredicted half the time.
-    for (; b + 32 <= size; b += 32) {
-      const unsigned below_it =
-          _mm512_cmplt_epu32_mask(_mm512_loadu_si512(members + b), next_bound) |
-          unsigned{_mm512_cmplt_epu32_mask(_mm512_loadu_si512(members + b + 16), next_bound)} << 16;
-      if (below_it != 0xffffffff) {
-        s.below = b + static_cast<std::size_t>(__builtin_popcount(below_it));
-        return;
-      }
-    }
-    while (b < size && members[b] < next_smallest) ++b;
-    s.below = b;
+    move_to_rank(s, members, size, next_smallest,
+                 BelowIn32{_mm512_set1_epi32(static_cast<int>(next_smallest))});
   }
 };
 

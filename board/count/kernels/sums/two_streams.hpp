@@ -1,7 +1,8 @@
 // The passes of the vector copies of the sums of ranks and of window counts
 // (rank_sums_avx512.cpp, rank_sums_avx2.cpp): the bounds in two streams of blocks of up to 16,
-// their blocks taken in turn, and each block's members compared in chunks until a chunk
-// reaches the block's end. Cost O(bounds + the members the blocks pass). The including file
+// their blocks taken in turn, each block's members compared in chunks until a chunk reaches the
+// block's end, and for the window counts the walk on to the next block's start. Cost O(bounds +
+// the members the blocks pass). The including file
 // defines FREECELLS_COPY_TARGET first, its own instruction sets (rank_sums_copies.hpp); every
 // function here is compiled for exactly those, in an anonymous namespace, so no copy's code is
 // shared with another's.
@@ -50,6 +51,28 @@ struct Stream {
   std::size_t below;
   bool done() const { return h == first; }
 };
+
+// For the window counts: moves s.below on from the rank of the block just passed to the rank of
+// `next_smallest`, the smallest bound of the stream's next block. 32 members a step, with
+// below_in_32(at) the lanes of the 32 members at `at` that lie below it (a prefix of them, as the
+// members ascend, so a step that finds fewer than 32 ends the walk); the last few one at a time.
+// The masks of a step's 32 are joined without a test between them: a walk of one step or two
+// were equally likely, and a test between its halves mispredicted half the time.
+template <class BelowIn32>
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void move_to_rank(
+    Stream& s, const uint32_t* members, std::size_t size, uint32_t next_smallest,
+    const BelowIn32& below_in_32) {
+  std::size_t at = s.below;
+  for (; at + 32 <= size; at += 32) {
+    const unsigned below = below_in_32(members + at);
+    if (below != 0xffffffff) {
+      s.below = at + static_cast<std::size_t>(__builtin_popcount(below));
+      return;
+    }
+  }
+  while (at < size && members[at] < next_smallest) ++at;
+  s.below = at;
+}
 
 // The bounds [first, last) in two streams, the smaller bounds and the larger, each with its
 // own start, their blocks taken in turn by pass.block(stream): a block's start waits on the
