@@ -5,7 +5,9 @@
 # heavy and dear cases while a fault strikes at a random moment (fixed seed): one remote job
 # stopped (SIGSTOP), a host's network cut (an nftables rule of this run's own that drops the
 # host's address, removed after), a host's sshd and processes killed; each without and with
-# --retries. Every run is one row of one table and is checked for its status, its one line on
+# --retries; then a user's own ssh settings (RequestTTY, RemoteCommand, LogLevel, a ControlMaster
+# of their own, PARALLEL_SSH, RSYNC_RSH), one run each. Every run is one row of one table and is
+# checked for its status, its one line on
 # standard error, its output (a correct prefix of freecells', or the whole with --retries),
 # that it ended within its deadline, and that no host that answers keeps a file of the run
 # (where one is gone, the line says where its files may remain, and they are there alone).
@@ -165,3 +167,41 @@ for row in "${rows[@]}"; do
   checked=$((checked + 1))
 done
 echo "cluster_faults: $checked faults over 4 hosts, each ended in time and left nothing behind"
+
+# A user's own ssh settings, each its run's ssh config's last lines (for every host) or its
+# environment: the answers whole, status 0, nothing on standard error or left on a host.
+settings=(
+  "RequestTTY force"
+  "RemoteCommand echo not the run"
+  "LogLevel DEBUG3"
+  "ControlMaster auto|ControlPath $work/user-%C|ControlPersist 60"
+  "PARALLEL_SSH=ssh -F $work/settings_config"
+  "RSYNC_RSH=ssh -v"
+)
+for setting in "${settings[@]}"; do
+  cp "$work/hosts/ssh_config" "$work/settings_config"
+  environment=()
+  case $setting in
+    *=*) environment=("$setting") ;;
+    *) { echo "Host *" && tr '|' '\n' <<<"$setting" | sed 's/^/  /'; } >>"$work/settings_config" ;;
+  esac
+  logins=()
+  for i in "${cluster_nodes[@]}"; do
+    # shellcheck disable=SC2015
+    [ "${setting%%=*}" = PARALLEL_SSH ] && logins+=(-S "2/node$i") || logins+=(-S "2/ssh -F $work/settings_config node$i")
+  done
+  status=0
+  timeout 60 env "${environment[@]}" freecells-parallel --spread "${logins[@]}" --timeout "$timeout" "$work/mixed.txt" >"$work/got" 2>"$work/err" || status=$?
+  what="a user's $setting"
+  [ "$status" = 0 ] || fail "$what: status $status; $(cat "$work/err")"
+  cmp -s "$work/expected" "$work/got" || fail "$what: not the whole output"
+  [ ! -s "$work/err" ] || fail "$what: said $(cat "$work/err")"
+  [ -z "$(ls -A "$TMPDIR")" ] || fail "$what: left $(ls -A "$TMPDIR") in \$TMPDIR here"
+  for i in "${cluster_nodes[@]}"; do
+    kept=$(comm -13 <(echo "${before[$i]}") <(host_files "$i"))
+    [ -z "$kept" ] || fail "$what: node$i keeps $kept"
+  done
+  echo "cluster_faults: $what: whole, status 0"
+done
+# A master of the user's ControlPersist, where one was made.
+for i in "${cluster_nodes[@]}"; do ssh -F "$work/settings_config" -O exit "node$i" 2>/dev/null || true; done

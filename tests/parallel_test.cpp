@@ -508,6 +508,7 @@ TEST(ParallelHosts, ReadsEachFormOfLogin) {
                               "/tmp/run dir%", "freecells-parallel.AbC123", 5);
   EXPECT_EQ(hosts.parallel_login(0),
             "2/ssh -F cfg -o ServerAliveInterval=1 -o ServerAliveCountMax=5 -o ConnectTimeout=5 "
+            "-o RemoteCommand=none -o RequestTTY=no "
             "-o 'ControlPath=/tmp/run dir%%/h0' -o ControlMaster=no node3");
   EXPECT_EQ(hosts.parallel_login(1), "4/:");
   // The joblog names a host by its login without its slots.

@@ -113,8 +113,10 @@ std::string HostConnections::host_directory() const {
 // it is up, and else log in alone.
 std::string HostConnections::ssh_options(std::size_t i, bool master) const {
   const std::string silence = std::to_string(silence_);
+  // A user's RemoteCommand or RequestTTY (a terminal turns the bytes sent into a terminal's)
+  // would take the place of the run's command or change what it reads.
   std::string options = "-o ServerAliveInterval=1 -o ServerAliveCountMax=" + silence +
-                        " -o ConnectTimeout=" + silence;
+                        " -o ConnectTimeout=" + silence + " -o RemoteCommand=none -o RequestTTY=no";
   if (shared_) {
     options += " -o " + shell_quoted("ControlPath=" + percent_escaped(control_path(i)));
     options += master ? " -o ControlMaster=yes -o ControlPersist=no" : " -o ControlMaster=no";
