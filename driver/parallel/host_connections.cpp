@@ -136,7 +136,8 @@ std::string HostConnections::rsync_options() const {
   const std::string into = "d=\"" + host_directory() +
                            "\"; mkdir -p -m 700 \"$d\" && [ -O \"$d\" ] && cd \"$d\" && "
                            "exec rsync \"$@\"";
-  return "-rlDzR --rsync-path=" + shell_quoted("sh -c " + shell_quoted(into) + " sh");
+  return "-rlDzR --compress-level=1 --rsync-path=" +
+         shell_quoted("sh -c " + shell_quoted(into) + " sh");
 }
 
 std::string HostConnections::job_command(int64_t kill_after) const {

@@ -7,8 +7,10 @@
 // is killed). Every ssh of the run, the jobs' too, gives up on a host that gives no answer for
 // the run's silence limit (ServerAliveInterval, ServerAliveCountMax, ConnectTimeout).
 //
-// Cost: one login a host a run; each job then opens a session on it rather than a login of
-// its own (three a job: its copy sent, the job, on loopback about 2-3 ms each rather than tens).
+// Cost: one login a host a run; each job then opens sessions on it rather than logins of its
+// own (three a job, as GNU parallel runs it: the directory its copy goes to, the copy sent by
+// rsync, the job), of which the copy, rsync's start and handshake at both ends, costs most
+// (docs/performance.md, "Past one process").
 //
 // Tested: tests/parallel_test.cpp (the logins read, the quoting), tests/cluster_faults.sh (a
 // job stopped, a host's network cut, its sshd killed, over four hosts) and
@@ -56,7 +58,8 @@ class HostConnections {
   // Login `i` as parallel gets it: the run's options on its ssh, through the host's connection.
   std::string parallel_login(std::size_t i) const;
   // GNU parallel's rsync options: the job's copy goes into the run's directory on the host,
-  // which the first copy there makes.
+  // which the first copy there makes, compressed at zlib's fastest level, which keeps most of
+  // the default level's saving on a case stream's digits for a fraction of its time.
   std::string rsync_options() const;
   // The command that runs a job on a host, in the run's directory there, under timeout(1)
   // (SIGKILL `kill_after` s after its SIGTERM), its copy removed after it: its time-out, then
