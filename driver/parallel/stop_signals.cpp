@@ -116,6 +116,10 @@ void start_signal_waiter();
 // killed by SIGKILL leaves neither GNU parallel's group nor its directory. From the main thread
 // before any other starts; a run without one (fork failed) goes on without.
 void start_guardian(const std::string& directory) {
+  // A run before this one in the process (a test's) has ended: its guardian ends at the pipe's
+  // end, with nothing left to do.
+  if (guardian_input >= 0) close(guardian_input);
+  guardian_input = -1;
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) return;
   const pid_t pid = fork();

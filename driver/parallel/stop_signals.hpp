@@ -23,8 +23,9 @@
 // The run ends with one line at most: a stop signal's, or the run's own (take_last_line),
 // whichever comes first.
 //
-// Tested: tests/parallel_faults.sh (each signal, mid-run), tests/parallel_lines.sh (a hang-up
-// under nohup).
+// Tested: tests/parallel_faults.sh (each signal, mid-run; a write stalled under one; SIGPIPE
+// ignored from the start; SIGTSTP, SIGSTOP then SIGCONT; SIGKILL), tests/parallel_lines.sh (a
+// hang-up under nohup).
 #pragma once
 
 #include <sys/types.h>
