@@ -9,7 +9,7 @@
 #
 # A job's fault comes from a job program of the test's own ahead of the real one on PATH: job
 # FAULT_JOB fails late (after later jobs' answers are in), ends as a shell does for a command
-# not found, stops itself (SIGSTOP), always or once, or is slow (a moment, within any time-out); GNU parallel's, from a parallel of the
+# not found, is killed by a signal, stops itself (SIGSTOP), always or once, or is slow (a moment, within any time-out); GNU parallel's, from a parallel of the
 # test's own that stops once its work is done (FAULT_PARALLEL). A signal is sent once the first
 # answers are out; the line must then name the last case whose answer is out (@LAST@ in a row),
 # or the cases between which the answers end, and they must. SIG:parallel sends it to GNU
@@ -57,6 +57,7 @@ if [ "\$job" = "\${FAULT_JOB:-}" ]; then
   case \$FAULT_DOES in
   fail-late) sleep 1; exit 1 ;;
   not-found) exit 127 ;;
+  killed) kill -XFSZ \$\$ ;;
   slow) sleep 0.8 ;;
   stop) kill -STOP \$\$ ;;
   stop-once) mkdir "$work/stopped" 2>/dev/null && kill -STOP \$\$ ;;
@@ -157,6 +158,7 @@ rows=(
   "odd locale settings|mixed|--spread -j 4|LC_ALL=xx_YY.NOPE LANG=tr_TR.UTF-8 LC_NUMERIC=de_DE.UTF-8|file|-|0||20|whole|1"
   "a HOME that is not writable|mixed|--spread -j 4|HOME=$work/readonly|file|-|0||20|whole|1"
   "a program a job runs not found there (status 127)|mixed|--spread -j 4|FAULT_JOB=3 FAULT_DOES=not-found|file|-|1|^freecells-parallel: job 3 \(case.*\) on this machine failed: it ended with status 127: a program it runs \(timeout, freecells-job\) was not found there\$|20|prefix|1"
+  "a job killed by a signal (SIGXFSZ, as a file size limit sends)|mixed|--spread -j 4|FAULT_JOB=3 FAULT_DOES=killed|file|-|1|^freecells-parallel: job 3 \(case.*\) on this machine failed: it was killed by SIGXFSZ \(status 153\)\$|20|prefix|1"
   "a job slow within its time-out|mixed|--spread -j 4 --timeout 2|FAULT_JOB=3 FAULT_DOES=slow|file|-|0||20|whole|1"
 )
 # Rows that fail today, kept out of the run until fixed (PARALLEL_FAULTS_ALL=1 runs them).

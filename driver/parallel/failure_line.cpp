@@ -12,6 +12,15 @@ namespace freecells {
 
 namespace {
 
+// SIGTERM; a real-time signal as SIGRTMIN+N.
+std::string signal_name(int signal) {
+  if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
+    return signal == SIGRTMIN ? "SIGRTMIN" : "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
+  }
+  const char* name = sigabbrev_np(signal);
+  return name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(signal);
+}
+
 // Why the job failed, in the words that the line ends with.
 std::string why_job_failed(const JobFault& fault) {
   if (fault.job_said && !fault.join_why.empty()) return fault.join_why;
@@ -27,6 +36,11 @@ std::string why_job_failed(const JobFault& fault) {
     return "it ended with status " + std::to_string(end.exit_value) + ": a program it runs " +
            "(timeout, freecells-job) " +
            (end.exit_value == 127 ? "was not found" : "could not be run") + " there";
+  }
+  // timeout(1), which runs every job, ends with 128+N where its job was killed by signal N.
+  if (end.found && !killed && end.exit_value > 128 && end.exit_value <= 128 + SIGRTMAX) {
+    return "it was killed by " + signal_name(end.exit_value - 128) + " (status " +
+           std::to_string(end.exit_value) + ")";
   }
   std::string why = killed ? "it was killed by signal " + std::to_string(end.signal)
                     : end.found && end.exit_value != 0
@@ -64,15 +78,6 @@ std::string job_failed(const JobFault& fault, const std::vector<GoneHost>& gone)
   }
   return "job " + std::to_string(fault.job.number) + " (" + describe_job(fault.job) + ")" + host +
          " failed: " + why + others_gone(gone, fault.end.found ? fault.end.host : "");
-}
-
-// SIGTERM; a real-time signal as SIGRTMIN+N.
-std::string signal_name(int signal) {
-  if (signal >= SIGRTMIN && signal <= SIGRTMAX) {
-    return signal == SIGRTMIN ? "SIGRTMIN" : "SIGRTMIN+" + std::to_string(signal - SIGRTMIN);
-  }
-  const char* name = sigabbrev_np(signal);
-  return name != nullptr ? "SIG" + std::string(name) : "signal " + std::to_string(signal);
 }
 
 // Where the answers end, as a stop signal found them.
