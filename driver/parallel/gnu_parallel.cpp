@@ -226,8 +226,9 @@ bool ParallelProcess::wait() {
   if (pid_ > 0) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEndGraceSeconds);
     bool ended = waited(WNOHANG);
+    // Looked at each millisecond: parallel ends a few after its output, and the run with it.
     while (!ended && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
       ended = waited(WNOHANG);
     }
     if (!ended) {
