@@ -99,12 +99,14 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
 // row's indices and, with filler, 2400 values that a lacks (3j + 8 and 3j + 9), so that b's
 // blocks fall elsewhere. A value at a split belongs to exactly one run; one at a block's
 // first or last lane is where a block step moves on; one at an even or an odd lane meets b's
-// pairs unswapped or swapped (the AVX2 copy); a run of neighbours shared keeps both lists
-// moving together.
+// pairs unswapped or swapped (the AVX2 copy); one alone in its block, at each lane in turn, is
+// all that a keeping merge's first look at the block may find (the AVX2 copy's sign bits of
+// the block's bytes); a run of neighbours shared keeps both lists moving together.
 TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
-  std::vector<std::size_t> block_edges, all, run, even_indices, odd_indices;
+  std::vector<std::size_t> block_edges, lone_lanes, all, run, even_indices, odd_indices;
   for (std::size_t i = 0; i < 1200; ++i) {
     if (i % 8 == 0 || i % 8 == 7) block_edges.push_back(i);
+    if (i % 8 == i / 8 % 8) lone_lanes.push_back(i);
     (i % 2 == 0 ? even_indices : odd_indices).push_back(i);
     all.push_back(i);
   }
@@ -118,6 +120,7 @@ TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
       {"beside the splits", {299, 301, 399, 401, 599, 601, 799, 801, 899, 901}},
       {"first and last", {0, 1199}},
       {"first lanes and last lanes of every block", block_edges},
+      {"one lane of each block, lane k % 8 of block k", lone_lanes},
       {"a run of 80 neighbours", run},
       {"every even index", even_indices},
       {"every odd index", odd_indices},

@@ -2,13 +2,22 @@
 // pairs of values, each pair broadcast from memory. Cost O(n + m) block steps of 8 values
 // (its speed: freecells_micro's BM_SortedMerge, bench/results.md).
 //
-// What bounds it: a step that only counts is one add (a's offset), one shuffle, eight
-// compares and eight ors, adds and subtracts into the count, all on the vector pipes; the
-// four broadcasts are loads, and the move to the next blocks is one compare and two
-// conditional moves (vector_merge.hpp). On the Zen 5 measured (the AVX-512 EPYC, built as
-// AVX2-only) the step waits on the four vector pipes; llvm-mca's Zen 3 model puts the
-// broadcasts on its two shuffle pipes too, where they and the compares share the four. Two
-// runs side by side keep the pipes busy on both; three or four gain nothing.
+// What bounds it: a step that only counts is eighteen instructions on the vector pipes: one
+// add (a's offset), one shuffle, eight compares, and eight ors, adds and subtracts that fold
+// the compares into the count; a keeping merge's first look at a block is seventeen, its ors
+// read by the bytes' sign bits. The four broadcasts are loads alone, and the move to the next
+// blocks is one compare and two conditional moves (vector_merge.hpp). On the Zen 5 measured
+// (the AVX-512 EPYC, built as AVX2-only) the step waits on its four vector pipes: a vector
+// instruction taken out shortens it, a scalar one (the offset's add to a's last value) does
+// not. With two taken out it waits instead on the instructions the processor takes in a
+// cycle, so that a count by the masks' popcounts (two vector instructions out, four scalar
+// in) is slower, and so is folding the two halves into one mask by a blend. The eighteen are
+// its floor in this form: 64 pairs meet in 8 lanes, so 8 compares, each folded in once.
+// Broadcasting b's values one at a time (no shuffle, every compare in a's lanes) takes nine
+// vector loads a step, and the step then waits on the two the processor loads in a cycle.
+// llvm-mca's Zen 3 model puts the broadcasts on its two shuffle pipes, where they and the
+// compares share the four. Two runs side by side keep the pipes busy; three or four gain
+// nothing.
 //
 // Tested: tests/sorted_merge_test.cpp and fuzz/merge_fuzz.cpp against the portable merge,
 // where the processor has AVX2; tests/emulated_cpus.sh runs the program as a Haswell.
@@ -85,10 +94,11 @@ struct PairBroadcasts {
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static unsigned mask(__m256i x) {
     return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(x)));
   }
+  // Whether any lane met, read by the bytes' sign bits, which leave the vector pipes: the
+  // test of the vector against itself takes one of them, and the step waits on those.
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static bool any(__m256i a, Block b) {
     const Found found = find(a, b);
-    return !_mm256_testz_si256(_mm256_or_si256(found.same, found.swapped),
-                               _mm256_or_si256(found.same, found.swapped));
+    return _mm256_movemask_epi8(_mm256_or_si256(found.same, found.swapped)) != 0;
   }
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] static unsigned lanes(__m256i a,
                                                                                    Block b) {
