@@ -60,12 +60,12 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
   const std::vector<const MergeCopy*> copies = available_copies();
   std::mt19937_64 rng(15);
   // Ranges from dense (most values shared) to sparse, placed anywhere below 2^32; lengths
-  // around the blocks of 8 and 16, and around the lengths the merges first cut into two runs
-  // (512), three (768) or four (1024).
+  // around the blocks of 4 (b's in the AVX2 copy), 8 and 16, and around the lengths the merges
+  // first cut into two runs (512), three (768) or four (1024).
   for (const uint32_t range : {40u, 300u, 5000u, 4294967295u}) {
     for (const std::size_t n :
          {0u, 1u, 7u, 8u, 15u, 16u, 17u, 33u, 200u, 511u, 512u, 767u, 768u, 1023u, 1024u, 1500u}) {
-      for (const std::size_t m : {0u, 5u, 9u, 16u, 31u, 48u, 250u, 2000u}) {
+      for (const std::size_t m : {0u, 3u, 4u, 5u, 9u, 16u, 31u, 48u, 250u, 2000u}) {
         const uint32_t base = static_cast<uint32_t>(rng() % (uint64_t{UINT32_MAX} - range + 1));
         std::vector<uint32_t> a = ascending(rng, n, range), b = ascending(rng, m, range);
         for (auto* values : {&a, &b}) {
@@ -94,18 +94,22 @@ TEST(SortedMerge, EveryCopyFindsTheSharedValues) {
 }
 
 // Shared values placed where the vector merges change gear: a holds 1200 values 3i + 7 (so
-// that the side-by-side runs split it at indices 600 (two runs, the AVX2 copy), 400 and 800
-// (three, AVX-512F) and 300, 600 and 900 (four, VP2INTERSECT)), b holds a's values at the
+// that the side-by-side runs split it at indices 400 and 800 (three runs, the AVX2 and
+// AVX-512F copies) and 300, 600 and 900 (four, VP2INTERSECT)), b holds a's values at the
 // row's indices and, with filler, 2400 values that a lacks (3j + 8 and 3j + 9), so that b's
 // blocks fall elsewhere. A value at a split belongs to exactly one run; one at a block's
-// first or last lane is where a block step moves on; one at an even or an odd lane meets b's
-// pairs unswapped or swapped (the AVX2 copy); one alone in its block, at each lane in turn, is
-// all that a keeping merge's first look at the block may find (the AVX2 copy's sign bits of
-// the block's bytes); a run of neighbours shared keeps both lists moving together.
+// first or last lane is where a block step moves on (blocks of 8 or 16, and of 4 for the list
+// merged as b in the AVX2 copy: each list is merged as b in turn); one at an even or an odd
+// lane meets b's pairs unswapped or swapped (the AVX2 copy); one alone in its block, at each
+// lane in turn, is all that a keeping merge's first look at the block may find (the AVX2
+// copy's sign bits of the block's bytes); a run of neighbours shared keeps both lists moving
+// together.
 TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
-  std::vector<std::size_t> block_edges, lone_lanes, all, run, even_indices, odd_indices;
+  std::vector<std::size_t> block_edges, edges_of_fours, lone_lanes, all, run, even_indices,
+      odd_indices;
   for (std::size_t i = 0; i < 1200; ++i) {
     if (i % 8 == 0 || i % 8 == 7) block_edges.push_back(i);
+    if (i % 4 == 0 || i % 4 == 3) edges_of_fours.push_back(i);
     if (i % 8 == i / 8 % 8) lone_lanes.push_back(i);
     (i % 2 == 0 ? even_indices : odd_indices).push_back(i);
     all.push_back(i);
@@ -120,6 +124,7 @@ TEST(SortedMerge, SharedValuesWhereTheMergesChangeGear) {
       {"beside the splits", {299, 301, 399, 401, 599, 601, 799, 801, 899, 901}},
       {"first and last", {0, 1199}},
       {"first lanes and last lanes of every block", block_edges},
+      {"first and last values of every four", edges_of_fours},
       {"one lane of each block, lane k % 8 of block k", lone_lanes},
       {"a run of 80 neighbours", run},
       {"every even index", even_indices},

@@ -16,17 +16,19 @@ namespace freecells::sorted_merge {
 namespace {
 
 // The vector merges compare a block of a with a block of b, then move past the block whose
-// last value is smaller (both when the last values agree). Every pair of blocks that could
-// hold a shared value meets once, and the blocks met are never met again, so each shared
+// last value is smaller (both when the last values agree); b's blocks are as long as a's
+// unless the copy sets their own length (kBlockB). Every pair of blocks that could hold a
+// shared value meets once, and the blocks met are never met again, so each shared
 // value is found once. Once a list has less than a block left, the blocks are cut short at
 // the lists' ends, their lanes past the end padded with the block's last value, which b's
 // lanes may repeat harmlessly and a's are masked off.
 //
 // A copy's Compare gives its block (kBlock, load, add) and lanes(a, b), the lanes of a
-// that b has as a mask. A copy whose compares end in vectors may do with less than the mask:
-// any(a, b), whether a and b share a value, which a keeping sink asks before it asks for the
-// lanes; and Tally, a count kept in vector lanes, with tally(Tally&, a, b) and total(Tally),
-// for a sink that only counts.
+// that b has as a mask; load(x, n) reads a block of a or of b cut short to n values. A copy
+// whose compares end in vectors may do with less than the mask: any(a, b), whether a and b
+// share a value, which a keeping sink asks before it asks for the lanes; and Tally, a count
+// kept in vector lanes, with tally(Tally&, a, b) and total(Tally), for a sink that only
+// counts.
 //
 // A block step waits on the load of the last values it compares, so a lone merge runs at the
 // speed of that chain. kRuns merges over disjoint ranges of values, cut at a's kRuns-ths, run
@@ -41,6 +43,15 @@ constexpr std::size_t kRuns = [] {
   }
 }();
 
+template <class Compare>
+constexpr std::size_t kBlockB = [] {
+  if constexpr (requires { Compare::kBlockB; }) {
+    return Compare::kBlockB;
+  } else {
+    return Compare::kBlock;
+  }
+}();
+
 // One merge: [a, a_end) with [b, b_end).
 struct Run {
   const uint32_t* a;
@@ -52,7 +63,20 @@ struct Run {
     return std::min(static_cast<std::size_t>(a_end - a), static_cast<std::size_t>(b_end - b)) /
            block;
   }
+  std::size_t sure_steps(std::size_t block, std::size_t block_b) const {
+    return std::min(static_cast<std::size_t>(a_end - a) / block,
+                    static_cast<std::size_t>(b_end - b) / block_b);
+  }
 };
+
+template <class Compare>
+std::size_t sure_steps(const Run& run) {
+  if constexpr (kBlockB<Compare> == Compare::kBlock) {
+    return run.sure_steps(Compare::kBlock);
+  } else {
+    return run.sure_steps(Compare::kBlock, kBlockB<Compare>);
+  }
+}
 
 template <std::size_t kCount>
 void split(const Merge& merge, Run (&runs)[kCount]) {
@@ -95,18 +119,28 @@ using Tally = typename TallyOf<Compare>::Type;
 // 32 bits. Written in assembly: GCC turns every branch-free form of the two choices into
 // branches (it sees that they share a compare), or into ten instructions, and a branch on the
 // random order of the values is mispredicted half the time.
-template <std::size_t kBlock>
+template <std::size_t kBlock, std::size_t kBlockOfB>
 [[gnu::always_inline]] inline void move_past(Run& run, uint32_t delta) {
   const uint32_t last_a = run.a[kBlock - 1] + delta;
   const uint32_t* const next_a = run.a + kBlock;
-  const uint32_t* const next_b = run.b + kBlock;
+  const uint32_t* const next_b = run.b + kBlockOfB;
   asm("cmpl %[last_b], %[last_a]\n\t"
       "cmovbeq %[next_a], %[a]\n\t"
       "cmovaeq %[next_b], %[b]"
       : [a] "+r"(run.a), [b] "+r"(run.b)
-      : [last_a] "r"(last_a), [last_b] "m"(run.b[kBlock - 1]), [next_a] "r"(next_a),
+      : [last_a] "r"(last_a), [last_b] "m"(run.b[kBlockOfB - 1]), [next_a] "r"(next_a),
         [next_b] "r"(next_b)
       : "cc");
+}
+
+// A whole block of b: as long as a's, or the copy's own length.
+template <class Compare>
+[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline auto load_b(const uint32_t* b) {
+  if constexpr (kBlockB<Compare> == Compare::kBlock) {
+    return Compare::load(b);
+  } else {
+    return Compare::load(b, kBlockB<Compare>);
+  }
 }
 
 // A step over whole blocks. A keeping sink is called out of line ([[unlikely]], which moves
@@ -116,7 +150,7 @@ template <class Compare, class AnySink>
     Run& run, uint32_t delta, AnySink& sink, Tally<Compare>& tally) {
   constexpr std::size_t kBlock = Compare::kBlock;
   const auto a = Compare::add(Compare::load(run.a), delta);
-  const auto b = Compare::load(run.b);
+  const auto b = load_b<Compare>(run.b);
   if constexpr (AnySink::kKeeps && requires { Compare::any(a, b); }) {
     if (Compare::any(a, b)) [[unlikely]] {
       sink.block(run.a, Compare::lanes(a, b));
@@ -130,7 +164,7 @@ template <class Compare, class AnySink>
   } else {
     tally.count += std::popcount(Compare::lanes(a, b));
   }
-  move_past<kBlock>(run, delta);
+  move_past<kBlock, kBlockB<Compare>>(run, delta);
 }
 
 // The rest of a run, over blocks cut short at the lists' ends.
@@ -141,7 +175,7 @@ template <class Compare, class AnySink>
   constexpr std::size_t kBlock = Compare::kBlock;
   while (run.a != run.a_end && run.b != run.b_end) {
     const std::size_t na = std::min(kBlock, static_cast<std::size_t>(run.a_end - run.a));
-    const std::size_t nb = std::min(kBlock, static_cast<std::size_t>(run.b_end - run.b));
+    const std::size_t nb = std::min(kBlockB<Compare>, static_cast<std::size_t>(run.b_end - run.b));
     const unsigned lanes =
         Compare::lanes(Compare::add(Compare::load(run.a, na), delta), Compare::load(run.b, nb)) &
         ((1u << na) - 1);
@@ -164,7 +198,7 @@ template <class Compare, class AnySink, std::size_t... s>
   Run local[] = {runs[s]...};
   Tally<Compare> tally[] = {tallies[s]...};
   for (;;) {
-    const std::size_t steps = std::min({local[s].sure_steps(kBlock)...});
+    const std::size_t steps = std::min({sure_steps<Compare>(local[s])...});
     if (steps == 0) break;
     for (std::size_t k = 0; k < steps; ++k) {
       (block_step<Compare>(local[s], delta, sink, tally[s]), ...);
@@ -184,7 +218,7 @@ template <class Compare, class AnySink>
   side_by_side<Compare>(runs, delta, sink, tallies, std::make_index_sequence<kCount>());
   for (std::size_t s = 0; s < kCount; ++s) {
     Run& run = runs[s];
-    for (std::size_t steps; (steps = run.sure_steps(kBlock)) != 0;) {
+    for (std::size_t steps; (steps = sure_steps<Compare>(run)) != 0;) {
       for (std::size_t k = 0; k < steps; ++k) block_step<Compare>(run, delta, sink, tallies[s]);
     }
     finish<Compare>(run, delta, sink);
