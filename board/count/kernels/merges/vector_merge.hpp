@@ -194,7 +194,6 @@ template <class Compare, class AnySink, std::size_t... s>
 [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void side_by_side(
     Run (&runs)[sizeof...(s)], uint32_t delta, AnySink& sink,
     Tally<Compare> (&tallies)[sizeof...(s)], std::index_sequence<s...>) {
-  constexpr std::size_t kBlock = Compare::kBlock;
   Run local[] = {runs[s]...};
   Tally<Compare> tally[] = {tallies[s]...};
   for (;;) {
@@ -210,7 +209,7 @@ template <class Compare, class AnySink, std::size_t... s>
 
 template <class Compare, class AnySink>
 [[gnu::target(FREECELLS_COPY_TARGET)]] void vector_merge(const Merge& merge, AnySink& sink) {
-  constexpr std::size_t kBlock = Compare::kBlock, kCount = kRuns<Compare>;
+  constexpr std::size_t kCount = kRuns<Compare>;
   Run runs[kCount];
   split(merge, runs);
   const uint32_t delta = merge.delta;
