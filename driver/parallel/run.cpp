@@ -190,13 +190,14 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
   // The run's directory first, whatever the stream: a run that cannot make its files ends
   // here, the same for every stream, before anything is read. The jobs read the input where it
   // is, or a pipe's copy; those on hosts get copies of their bytes, made in the directory as
-  // they are planned.
+  // they are planned. A file's stream here has it made when GNU parallel starts (the
+  // dispatcher), for one counted in this process needs none.
   RunDirectory directory;
   JobBytes bytes;
-  int error = make_run_directory(directory);
-  if (error == 0 && !read_in_place(input.fd, bytes)) {
-    error = make_pipe_copy(directory.path(), bytes);
-  }
+  const bool in_place = read_in_place(input.fd, bytes);
+  int error =
+      in_place && !options.hosts() ? try_run_directory(directory) : make_run_directory(directory);
+  if (error == 0 && !in_place) error = make_pipe_copy(directory.path(), bytes);
   if (error != 0) {
     remove_directory(directory.path());
     return {1, failure_line({RunFault::Kind::kNoRunFiles, error, directory.where()})};

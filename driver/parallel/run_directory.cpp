@@ -2,6 +2,7 @@
 #include "driver/parallel/run_directory.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,13 @@
 #include <string_view>
 
 namespace freecells {
+
+namespace {
+
+// A run's directory's name, its last six letters mkdtemp's.
+constexpr char kPattern[] = "freecells-parallel.XXXXXX";
+
+}  // namespace
 
 RunDirectory::RunDirectory() {
   const char* base = std::getenv("TMPDIR");
@@ -27,10 +35,25 @@ std::string RunDirectory::where() const {
 
 int RunDirectory::make() {
   if (made()) return 0;
-  std::string path = parent_ + "/freecells-parallel.XXXXXX";
+  std::string path = parent_ + "/" + kPattern;
   if (mkdtemp(path.data()) == nullptr) return errno;
   path_ = path;
   name_ = path.substr(parent_.size() + 1);
+  return 0;
+}
+
+int RunDirectory::try_make() const {
+  // An unnamed file where the directory would go asks for the same rights as making it, at a
+  // fraction of the cost of making and removing a directory; a file system without unnamed
+  // files is tried with the directory itself.
+  if (const int file = open(parent_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600); file >= 0) {
+    close(file);
+    return 0;
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR) return errno;
+  std::string path = parent_ + "/" + kPattern;
+  if (mkdtemp(path.data()) == nullptr) return errno;
+  rmdir(path.c_str());
   return 0;
 }
 

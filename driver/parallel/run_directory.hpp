@@ -1,10 +1,12 @@
 // The run's directory: where freecells-parallel keeps its files while it runs (a pipe's copy,
 // the jobs' copies for hosts, GNU parallel's log and standard error, the link to the input).
 //
-// It lies under $TMPDIR (or /tmp), mode 700, and holds nothing but plain files. It is made at the
-// run's start, whatever the stream, and removed at the end, on a stop signal too, and by the
-// run's guardian after SIGKILL (stop_signals.hpp). A relative $TMPDIR is taken from the working
-// directory at the start.
+// It lies under $TMPDIR (or /tmp), mode 700, and holds nothing but plain files. Whatever the
+// stream, the run's start tries it (a run that cannot make it ends there), and makes it where it
+// is wanted from the start (a pipe's copy, hosts); a file's stream has it made when GNU parallel
+// starts, so that one counted in this process makes none. It is removed at the end, on a stop
+// signal too, and by the run's guardian after SIGKILL (stop_signals.hpp). A relative $TMPDIR is
+// taken from the working directory at the start.
 //
 // Tested: tests/parallel_faults.sh (TMPDIR relative, missing, unwritable; every row leaves
 // $TMPDIR empty), tests/parallel_lines.sh.
@@ -27,6 +29,8 @@ class RunDirectory {
   RunDirectory& operator=(const RunDirectory&) = delete;
   // 0 or an errno value; once made, 0.
   int make();
+  // Makes a directory where this one would be made, and removes it: 0 or make's errno value.
+  int try_make() const;
   bool made() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
   const std::string& parent() const { return parent_; }

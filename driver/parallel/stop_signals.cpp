@@ -22,8 +22,10 @@ namespace freecells {
 
 namespace {
 
-// What a stop signal stops and removes; written before the signal thread starts, or atomically.
+// What a stop signal stops and removes: the directory under its lock, which is held while the
+// directory is made, so that a signal then waits to remove it; the rest atomically.
 std::string stopped_directory;
+std::mutex stopped_directory_lock;
 std::atomic<pid_t> stopped_group{0};
 std::atomic<int64_t> answers_out{0};
 // The cases out once the write under way (if any) is done.
@@ -74,9 +76,13 @@ sigset_t taken_signals() {
   return set;
 }
 
+// The stop signals taken, found once as the signals start (start_stop_signals).
+sigset_t taken;
+bool signals_started = false;
+
 // Every thread blocks these, and SIGPIPE; one thread waits for them (start_signal_thread).
 void block_signals(int how = SIG_BLOCK) {
-  sigset_t set = taken_signals();
+  sigset_t set = taken;
   sigaddset(&set, SIGPIPE);
   pthread_sigmask(how, &set, nullptr);
 }
@@ -113,8 +119,9 @@ void start_signal_waiter();
 }
 
 // Starts the run's guardian, a child of its own that outlives the run by a moment, so that a run
-// killed by SIGKILL leaves neither GNU parallel's group nor its directory. From the main thread
-// before any other starts; a run without one (fork failed) goes on without.
+// killed by SIGKILL leaves neither GNU parallel's group nor its directory. From the main thread,
+// beside the signal thread alone, which holds no lock the child could want; a run without one
+// (fork failed) goes on without.
 void start_guardian(const std::string& directory) {
   // A run before this one in the process (a test's) has ended: its guardian ends at the pipe's
   // end, with nothing left to do.
@@ -139,16 +146,15 @@ void start_signal_thread() {
     start_signal_waiter();
   } catch (const std::system_error&) {
     block_signals(SIG_UNBLOCK);
-    stopped_directory.clear();
+    signals_started = false;
     throw std::bad_alloc();
   }
 }
 
 void start_signal_waiter() {
   std::thread([] {
-    const sigset_t set = taken_signals();
     int signal = 0;
-    while (sigwait(&set, &signal) != 0) {
+    while (sigwait(&taken, &signal) != 0) {
     }
     // No write begins from here, and the one under way gets a moment: held from then to the
     // end, so that no answer follows the line. A write that takes longer (a reader that
@@ -171,20 +177,32 @@ void start_signal_waiter() {
 
 }  // namespace
 
+void start_stop_signals() {
+  if (signals_started) return;
+  taken = taken_signals();
+  block_signals();
+  signals_started = true;
+  start_signal_thread();
+}
+
 int make_run_directory(RunDirectory& directory) {
   if (directory.made()) return 0;
-  // Blocked before the directory exists, so that a stop signal that comes while it is made
-  // waits for the signal thread, which removes it.
-  block_signals();
-  if (const int error = directory.make(); error != 0) {
-    block_signals(SIG_UNBLOCK);
-    return error;
+  start_stop_signals();
+  {
+    // A stop signal that comes while the directory is made waits here to remove it.
+    const std::lock_guard lock(stopped_directory_lock);
+    if (const int error = directory.make(); error != 0) return error;
+    stopped_directory = directory.path();
   }
-  // From here a stop signal or a closed reader has something to clean up.
-  stopped_directory = directory.path();
-  start_guardian(stopped_directory);
-  start_signal_thread();
+  start_guardian(directory.path());
   return 0;
+}
+
+int try_run_directory(const RunDirectory& directory) {
+  start_stop_signals();
+  // Held from the trial directory's making to its removal: a stop signal waits for both.
+  const std::lock_guard lock(stopped_directory_lock);
+  return directory.try_make();
 }
 
 void begin_answers_write(int64_t cases_after) {
@@ -229,7 +247,10 @@ void set_stopped_hosts(HostConnections* hosts) { stopped_hosts = hosts; }
 void die_by(int signal) {
   stop_group();
   if (HostConnections* hosts = stopped_hosts.load(); hosts != nullptr) hosts->finish(kHostsGrace);
-  remove_directory(stopped_directory);
+  {
+    const std::lock_guard lock(stopped_directory_lock);
+    remove_directory(stopped_directory);
+  }
   ::signal(signal, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);

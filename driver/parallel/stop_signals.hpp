@@ -1,16 +1,16 @@
 // The signals that stop a run of freecells-parallel, for the whole process.
 //
-// Once the run has a directory (make_run_directory), every signal that another process sends and
-// whose default action ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM,
-// SIGPIPE by kill, the real-time ones ...; those not ignored when the run started: under nohup
-// SIGHUP stays ignored) writes one line that names the signal and the last case whose answer is
-// out (end_answers_write), stops GNU parallel's process group, closes the run's connections to
-// its hosts (which then remove the run's directory there), removes the run's directory, and
-// ends the process by the signal it got. A write to a reader that has gone shows as EPIPE, after
-// which the run cleans up and ends by SIGPIPE itself (die_by), quietly, as a filter does; where
-// SIGPIPE was ignored when the run started, it ends as freecells does then, with its line and
-// status 1. Before the directory, the signals end the process as they would any filter. One
-// thread waits for them; every other blocks them.
+// Once the run's signals are taken (try_run_directory or make_run_directory), every signal that
+// another process sends and whose default action ends the process (SIGINT, SIGTERM, SIGHUP,
+// SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE by kill, the real-time ones ...; those not ignored when the
+// run started: under nohup SIGHUP stays ignored) writes one line that names the signal and the last
+// case whose answer is out (end_answers_write), stops GNU parallel's process group, closes the
+// run's connections to its hosts (which then remove the run's directory there), removes the run's
+// directory, and ends the process by the signal it got. A write to a reader that has gone shows as
+// EPIPE, after which the run cleans up and ends by SIGPIPE itself (die_by), quietly, as a filter
+// does; where SIGPIPE was ignored when the run started, it ends as freecells does then, with its
+// line and status 1. Before, the signals end the process as they would any filter. One thread waits
+// for them; every other blocks them.
 //
 // The processor's faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are not taken: one
 // is the faulting thread's own and ends the process there; sent by kill, they leave the run's
@@ -37,9 +37,13 @@ namespace freecells {
 class HostConnections;
 class RunDirectory;
 
-// Makes the run's directory where it is not yet made (0 or an errno value), and starts the run's
-// guardian; from then on a stop signal removes it and stops the group below. From the main thread
-// before any other starts, so that every thread blocks the stop signals from then on.
+// Takes the stop signals where they are not yet taken, and tries where the run's directory would
+// be made (RunDirectory::try_make): 0 or an errno value. From the main thread before any other
+// starts, so that every thread blocks the stop signals from then on.
+int try_run_directory(const RunDirectory& directory);
+// Takes the stop signals as above, makes the run's directory where it is not yet made (0 or an
+// errno value), and starts the run's guardian; from then on a stop signal removes it and stops
+// the group below. From the main thread, before any thread but the signal thread starts.
 int make_run_directory(RunDirectory& directory);
 
 // Around each write of the answers, with the cases whose answers are out after it, for a stop
