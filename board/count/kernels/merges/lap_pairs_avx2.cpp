@@ -55,6 +55,8 @@ struct Counts {
   __m256i table;
   __m256i lanes;
   uint32_t delta_less_1;
+  // The merge's selects as masks (lap_pairs_runs.hpp): 10% faster in the board here.
+  static constexpr bool kSelectsAsMasks = true;
 
   // The bytes of the table that 4 compares' d pick, 0 or 1 each: d packed to bytes with
   // saturation, so that every d below 1 reads byte 0 and every d above 15 reads byte 16 or more,

@@ -1,7 +1,8 @@
 // The merge that the vector copies of the lap pairs share (lap_pairs_avx2.cpp,
 // lap_pairs_vp2intersect.cpp): xs by blocks of kXBlock with as by blocks of 16, in three runs
 // over thirds of xs side by side. A copy brings its Blocks, which compare a block of xs with a
-// block of 16 as under every shift and keep the pairs found. The including file defines
+// block of 16 as under every shift and keep the pairs found, and say whether the step's selects
+// are written as masks (kSelectsAsMasks). The including file defines
 // FREECELLS_COPY_TARGET first, holding its instruction sets; this is compiled for them, in its
 // anonymous namespace. Cost O(n + m) block steps.
 //
@@ -63,12 +64,33 @@ template <std::size_t kXBlock, bool kWhole, class Blocks>
   // Moves written as sign masks: the values' random order would mispredict branches.
   const std::size_t x_moves = static_cast<std::size_t>(((ahead - 1) >> 63) & int64_t(n));
   const std::size_t a_moves = static_cast<std::size_t>(((-ahead - 1) >> 63) & 16);
-  run.retired = a_moves != 0 ? run.a : run.retired;
   run.x += x_moves;
+  if constexpr (Blocks::kSelectsAsMasks) {
+    // The selects written as masks too, where the copy measured faster so: GCC would branch on
+    // them (at random, where the step's moves are), and the one branch left is seldom taken.
+    const uintptr_t a_mask = -static_cast<uintptr_t>(a_moves != 0);
+    const auto retired = reinterpret_cast<uintptr_t>(run.retired);
+    run.retired = reinterpret_cast<const uint32_t*>(
+        retired ^ ((retired ^ reinterpret_cast<uintptr_t>(run.a)) & a_mask));
+  } else {
+    run.retired = a_moves != 0 ? run.a : run.retired;
+  }
   run.a += a_moves;
-  // A block of xs arrived: the retired block may reach its first value.
-  if (x_moves != 0 && run.x != run.x_end &&
-      run.retired[15] >= static_cast<uint32_t>(run.x[0] + delta)) {
+  // A block of xs arrived: the retired block may reach its first value. Without branches, its
+  // first x is compared with a probe past every member where the xs did not move or have ended
+  // (the x then read is the block's last, which the run has).
+  bool arrived;
+  if constexpr (Blocks::kSelectsAsMasks) {
+    const int64_t more = -static_cast<int64_t>(run.x != run.x_end);
+    const int64_t moved = -static_cast<int64_t>(x_moves != 0);
+    const uint32_t first_x = run.x[-1 - more] + delta;
+    const int64_t probe = int64_t{first_x} + (~(more & moved) & (int64_t{1} << 40));
+    arrived = int64_t{run.retired[15]} - probe >= 0;
+  } else {
+    arrived = x_moves != 0 && run.x != run.x_end &&
+              run.retired[15] >= static_cast<uint32_t>(run.x[0] + delta);
+  }
+  if (arrived) {
     const std::size_t left = static_cast<std::size_t>(run.x_end - run.x);
     if (left >= kXBlock) {
       blocks.template compare<true>(run.x, kXBlock, run.retired);

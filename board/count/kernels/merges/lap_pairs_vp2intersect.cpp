@@ -55,6 +55,9 @@ template <int kLaps>
 struct Blocks {
   uint32_t delta;
   int64_t pairs;
+  // The merge's selects as branches (lap_pairs_runs.hpp): as masks, no faster in the board and
+  // slower in BM_LapPairs.
+  static constexpr bool kSelectsAsMasks = false;
 
   template <bool kWhole>
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void compare(
