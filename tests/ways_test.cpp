@@ -122,7 +122,7 @@ TEST(Ways, PicksOnShapesThatDecide) {
 }
 
 // The prices of a processor with AVX2 alone: the AVX2 rows of the tables of copies.
-constexpr Prices kAvx2Only{2, 4, 8, 9, 5};
+constexpr Prices kAvx2Only{2, 4, 8, 9, 4};
 
 template <class Entry>
 const CopyRow<Entry>& row_named(std::span<const CopyRow<Entry>> table, std::string_view name) {
@@ -182,6 +182,8 @@ TEST(Ways, NamedShapesCountByTheirWays) {
        "through ranks / by windows"},
       {"twice as tall as wide, 10^6, K = 10^4", 1000000, 2000000, 10000, avx2_only,
        "by merged laps / by windows"},
+      {"3 times taller than wide, 10^6, K = 10^4", 1000000, 3000000, 10000, avx2_only,
+       "by shifted laps / by windows"},
       {"10^6 x 2147483647, K = 3*10^4", 1000000, kMax, 30000, avx2_only,
        "through ranks / by windows"},
   };

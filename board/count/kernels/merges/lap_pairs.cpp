@@ -40,7 +40,7 @@ int64_t portable_lap_pairs(ShiftedList xs, std::span<const uint32_t> members, in
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
     {lap_pairs_by_shifted_intersections, "laps-vp2intersect", FREECELLS_MERGE_VP2INTERSECT, 2},
-    {lap_pairs_by_packed_compares, "laps-avx2", FREECELLS_MERGE_AVX2, 5},
+    {lap_pairs_by_packed_compares, "laps-avx2", FREECELLS_MERGE_AVX2, 4},
 #endif
     {portable_lap_pairs, "laps-portable", "", 40},
 };
