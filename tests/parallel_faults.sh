@@ -158,7 +158,7 @@ rows=(
   "odd locale settings|mixed|--spread -j 4|LC_ALL=xx_YY.NOPE LANG=tr_TR.UTF-8 LC_NUMERIC=de_DE.UTF-8|file|-|0||20|whole|1"
   "a HOME that is not writable|mixed|--spread -j 4|HOME=$work/readonly|file|-|0||20|whole|1"
   "a program a job runs not found there (status 127)|mixed|--spread -j 4|FAULT_JOB=3 FAULT_DOES=not-found|file|-|1|^freecells-parallel: job 3 \(case.*\) on this machine failed: it ended with status 127: a program it runs \(timeout, freecells-job\) was not found there\$|20|prefix|1"
-  "a job killed by a signal (SIGXFSZ, as a file size limit sends)|mixed|--spread -j 4|FAULT_JOB=3 FAULT_DOES=killed|file|-|1|^freecells-parallel: job 3 \(case.*\) on this machine failed: it was killed by SIGXFSZ \(status 153\)\$|20|prefix|1"
+  "a job killed by a signal (SIGXFSZ, as a file size limit sends)|mixed|--spread -j 4|FAULT_JOB=3 FAULT_DOES=killed|file|-|1|^freecells-parallel: job 3 \(case.*\) on this machine failed: it was killed by signal $(kill -l XFSZ)\$|20|prefix|1"
   "a job slow within its time-out|mixed|--spread -j 4 --timeout 2|FAULT_JOB=3 FAULT_DOES=slow|file|-|0||20|whole|1"
 )
 # Rows that fail today, kept out of the run until fixed (PARALLEL_FAULTS_ALL=1 runs them).

@@ -60,10 +60,12 @@ std::vector<std::string> parallel_arguments(const ParallelOptions& options,
   // Every job here runs under timeout(1), its time-out the line's first column: a job that runs
   // past it gets SIGTERM (and SIGCONT, so that a stopped one takes it), then SIGKILL
   // kJobKillAfterSeconds later, as a failure that --retries runs again. Columns past the line's
-  // end are empty arguments, which freecells-job ignores.
+  // end are empty arguments, which freecells-job ignores. The job's shell (/bin/sh) gives way to
+  // timeout(1) (exec), so that parallel sees a job killed by a signal as killed by it, not as the
+  // shell's status 128+N.
   if (hosts == nullptr) {
-    a.insert(a.end(), {"timeout", "--kill-after=" + std::to_string(kJobKillAfterSeconds), "{1}",
-                       "freecells-job", "{2}", "{3}", "{4}", "{5}", "{6}", "{7}", "{8}"});
+    a.insert(a.end(), {"exec", "timeout", "--kill-after=" + std::to_string(kJobKillAfterSeconds),
+                       "{1}", "freecells-job", "{2}", "{3}", "{4}", "{5}", "{6}", "{7}", "{8}"});
     return a;
   }
   // Each login with the run's ssh options, through its host's connection.

@@ -225,8 +225,11 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     // Counted here: parallel, if started ahead, has had no job.
     if (dispatcher.parallel().running()) {
       dispatcher.parallel().stop_group();
-      dispatcher.parallel().wait();
+      // Parallel then owes only its end, which the reader waits for within its bound; the
+      // reader is done before wait() closes the output it reads.
+      dispatcher.end_input();
       dispatcher.finish_reading();
+      dispatcher.parallel().wait();
     }
     gone = close_hosts(hosts.get());
     if (!dispatcher.start_error().empty()) errors.write_line(dispatcher.start_error());
