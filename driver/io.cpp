@@ -33,10 +33,12 @@ void FdSource::give_back(std::size_t count) {
 }
 
 int FdSink::write(std::string_view bytes) {
+  const std::size_t size = bytes.size();
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
+      out_before_error_ = size - bytes.size();
       return errno;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));

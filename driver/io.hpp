@@ -33,6 +33,9 @@ class OutputSink {
   virtual int write(std::string_view bytes) = 0;
   // Writes `text` and a line feed, allocating nothing. Returns 0 or an errno value.
   virtual int write_line(std::string_view text);
+  // After a write that failed: how many of its first bytes went out before it did (a pipe or a
+  // file can take part of a write, then refuse the rest); 0 where the sink cannot say.
+  virtual std::size_t bytes_out_before_error() const { return 0; }
 
   // Writes `value` in decimal and a line feed, in one write. Returns 0 or an errno value.
   // One digit, the usual result of a small crowded board, is written without to_chars' call.
@@ -66,9 +69,11 @@ class FdSink final : public OutputSink {
   int write(std::string_view bytes) override;
   // In one write where the line is short, so that lines of several writers do not mix.
   int write_line(std::string_view text) override;
+  std::size_t bytes_out_before_error() const override { return out_before_error_; }
 
  private:
   int fd_;
+  std::size_t out_before_error_ = 0;
 };
 
 // What ends a run of a stream's cases taken on its own: a case stream again, whether its last

@@ -12,9 +12,11 @@
 # not found, is killed by a signal, stops itself (SIGSTOP), always or once, or is slow (a moment, within any time-out); GNU parallel's, from a parallel of the
 # test's own that stops once its work is done (FAULT_PARALLEL). A signal is sent once the first
 # answers are out; the line must then name the last case whose answer is out (@LAST@ in a row),
-# or the cases between which the answers end, and they must. SIG:parallel sends it to GNU
+# or the cases between which the answers end, and they must. A line that names the first case
+# whose answer could not be written names one past those out (@NEXT@), or, where a reader went
+# away, one that the pipe between could have held. SIG:parallel sends it to GNU
 # parallel itself instead, the run's child of that name; A+B sends B a second after A;
-# ignored:PIPE starts the run with SIGPIPE ignored. A row of several signals runs once with
+# ignored:SIG starts the run with SIG ignored. A row of several signals runs once with
 # each, its status 128+N and @SIG@ its name.
 # PARALLEL_FAULTS_ONLY=REGEX runs the rows whose names match.
 #
@@ -110,7 +112,10 @@ paused_feed() {
 
 # --- The table. Columns, split at '|': fault | input (<NAME: through a pipe, <~NAME: one that
 # pauses) | arguments | environment | stdout (file, closed, full, head: a reader that takes one
-# line and goes, stalls: one that stops reading for 3 s after its first 100 kB) | signal sent
+# line and goes, takes3mb: one that takes 3 MB and goes, stalls: one that stops reading for 3 s
+# after its first 100 kB, limited:N: a file under a file size limit of N blocks of 1 kB, which
+# must then hold as much of freecells' output as the limit lets in). A --bar row's stderr may
+# begin with the bar's line. | signal sent
 # mid-run (-: none) | status | stderr (an extended regular expression for its one line; empty:
 # nothing) | deadline in seconds | stdout holds (prefix, whole, none) | tries.
 rows=(
@@ -143,6 +148,15 @@ rows=(
   "SIGINT, counted here|small|||file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|1"
   "every other signal that ends a process, sent|mixed|--spread -j 4||file|USR1 USR2 ALRM VTALRM PROF XCPU XFSZ PIPE IO PWR STKFLT ABRT RTMIN RTMAX|128+N|^freecells-parallel: stopped by @SIG@; the answers end after case @LAST@\$|10|prefix|1"
   "the reader gone, SIGPIPE ignored from the start|tiny|--spread -j 4||head|ignored:PIPE|1|^freecells-parallel: cannot write the result of case [0-9]+: Broken pipe\$|10|prefix|3"
+  "the reader gone after 3 MB, SIGPIPE ignored from the start|tiny|--spread -j 4||takes3mb|ignored:PIPE|1|^freecells-parallel: cannot write the result of case [0-9]+: Broken pipe\$|10|prefix|3"
+  "the processor's faults, sent by kill|mixed|--spread -j 4||file|SEGV BUS FPE ILL TRAP SYS|128+N|^freecells-parallel: stopped by @SIG@; the answers end after case @LAST@\$|10|prefix|1"
+  "a file size limit (ulimit -f), through GNU parallel|tiny|--spread -j 4||limited:100|-|153|^freecells-parallel: cannot write the result of case @NEXT@: File too large\$|10|prefix|1"
+  "a file size limit (ulimit -f), counted here|small|||limited:100|-|153|^freecells-parallel: cannot write the result of case @NEXT@: File too large\$|10|prefix|1"
+  "a file size limit (ulimit -f), SIGXFSZ ignored from the start|tiny|--spread -j 4||limited:100|ignored:XFSZ|1|^freecells-parallel: cannot write the result of case @NEXT@: File too large\$|10|prefix|1"
+  "a file size limit (ulimit -f) the answers fit in|mixed|--spread -j 4||limited:4096|-|0|^freecells-parallel: a file size limit is set \(ulimit -f\), which GNU parallel's files of the jobs' answers would pass; counting in this process\$|30|whole|1"
+  "a stop signal once counting here has begun, PATH without timeout|tiny|--spread -j 4|PATH=$work/no-timeout|file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|1"
+  "--bar, a stop signal|tiny|--spread -j 4 --bar||file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|3"
+  "--bar, counted here, a stop signal|small|--bar||file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|1"
   "a stop signal while a write of the answers stalls|tiny|--spread -j 4||stalls|TERM|143|^freecells-parallel: stopped by SIGTERM; a write of the answers stalled: between [0-9]+ and [0-9]+ cases are out\$|10|prefix|3"
   "the run stopped (SIGTSTP), then SIGCONT|mixed|--spread -j 4||file|TSTP+CONT|0||20|whole|1"
   "the run stopped (SIGSTOP), then SIGCONT|mixed|--spread -j 4||file|STOP+CONT|0||20|whole|1"
@@ -196,17 +210,25 @@ run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
     # The input named after "<" comes through a pipe.
     exec < <($feed)
     # Started with SIGPIPE ignored, as some callers start their children.
-    [ "$signal" = ignored:PIPE ] && trap '' PIPE
+    [ "${signal#ignored:}" != "$signal" ] && trap '' "${signal#ignored:}"
+    # A processor's fault that the run ends by dumps no core here.
+    ulimit -c 0
     # Every process of the run carries the mark, to be looked for once it has ended.
     local -a run=(env "$mark" "${environment[@]}" "$program" "${arguments[@]}")
     case $stdout in
     file) exec "${run[@]}" >"$work/out" 2>"$work/err" ;;
+    limited:*)
+      ulimit -f "${stdout#limited:}"
+      exec "${run[@]}" >"$work/out" 2>"$work/err"
+      ;;
     closed) exec "${run[@]}" 2>"$work/err" >&- ;;
     full) exec "${run[@]}" 2>"$work/err" >/dev/full ;;
-    head | stalls)
+    head | takes3mb | stalls)
       mkfifo "$work/pipe"
       if [ "$stdout" = head ]; then
         head -1 <"$work/pipe" >"$work/out" &
+      elif [ "$stdout" = takes3mb ]; then
+        head -c 3000000 <"$work/pipe" >"$work/out" &
       else
         { head -c 100000 && sleep 3 && cat && touch "$work/read-all"; } <"$work/pipe" >"$work/out" &
       fi
@@ -302,6 +324,22 @@ for row in "${rows[@]}"; do
     touch "$work/out"
     out_lines=$(wc -l <"$work/out")
     line_pattern=${want_line//@LAST@/$out_lines}
+    line_pattern=${line_pattern//@NEXT@/$((out_lines + 1))}
+    # A --bar row's bar, on a line of its own before the last line.
+    bar=$'^(\rfreecells-parallel: [0-9]+% of the work planned \([0-9]+ of [0-9]+ jobs\))+$'
+    if [[ " $arguments " == *" --bar "* && $err == *$'\n'* && ${err%%$'\n'*} =~ $bar ]]; then
+      err=${err#*$'\n'}
+    fi
+    # The first case not written: past those out, and within what a pipe between (64 kB) and its
+    # reader's buffer could have taken of answers of at least 2 bytes.
+    unwritten_ok=1
+    if [[ $err =~ cannot\ write\ the\ result\ of\ case\ ([0-9]+): ]]; then
+      unwritten=${BASH_REMATCH[1]}
+      ((unwritten > out_lines && unwritten <= out_lines + 1 + 65536)) || unwritten_ok=''
+    fi
+    # Under a file size limit, as much of freecells' output as the limit lets in.
+    limit_bytes=$(stat -c %s "$expected")
+    [ "${stdout#limited:}" != "$stdout" ] && ((${stdout#limited:} * 1024 < limit_bytes)) && limit_bytes=$((${stdout#limited:} * 1024))
     # A line that names the cases between which the answers end: they must.
     at_least=$out_lines at_most=$out_lines
     [[ $err =~ between\ ([0-9]+)\ and\ ([0-9]+)\ cases ]] && at_least=${BASH_REMATCH[1]} at_most=${BASH_REMATCH[2]}
@@ -316,6 +354,12 @@ for row in "${rows[@]}"; do
       ok=''
     elif [ -n "$want_line" ] && { [ "$(printf '%s\n' "$err" | wc -l)" != 1 ] || ! grep -Eq "$line_pattern" <<<"$err"; }; then
       fail "$what: stderr is not one line like /$line_pattern/: $err"
+      ok=''
+    elif [ -z "$unwritten_ok" ]; then
+      fail "$what: the case named is not the first whose answer did not go out ($out_lines lines out): $err"
+      ok=''
+    elif [ "${stdout#limited:}" != "$stdout" ] && [ "$(stat -c %s "$work/out")" != "$limit_bytes" ]; then
+      fail "$what: $(stat -c %s "$work/out") bytes are out, not the $limit_bytes the file size limit lets in"
       ok=''
     elif ((out_lines < at_least || out_lines > at_most)); then
       fail "$what: $out_lines lines are out, not between $at_least and $at_most: $err"

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -91,7 +92,20 @@ void Dispatcher::start() {
       }
     }
   }
+  // A file size limit holds parallel's files of the jobs' answers too, and would end the job whose
+  // answers pass it: the stream is counted here, its answers ending at the limit as freecells'.
+  if (rlimit limit; getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    start_failed_ = true;
+    start_error_ = failure_line({.kind = RunFault::Kind::kFileSizeLimited});
+    return;
+  }
   int error = make_run_directory(directory_);
+  if (error != 0) {
+    // TMPDIR, tried at the run's start, has gone since.
+    start_failed_ = true;
+    start_error_ = failure_line({RunFault::Kind::kNoFilesForParallel, error, directory_.where()});
+    return;
+  }
   // Jobs here read a file input through a link in the run's directory.
   if (error == 0 && !bytes_.from_pipe() && !options_.hosts()) {
     error = link_input(bytes_.source, directory_.path());

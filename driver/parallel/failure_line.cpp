@@ -102,6 +102,15 @@ std::string failure_line(const RunFault& fault) {
     case RunFault::Kind::kParallelNotStarted:
       what = "cannot start GNU parallel (parallel): " + error + "; counting in this process";
       break;
+    case RunFault::Kind::kNoFilesForParallel:
+      what = "cannot make the run's files in " + fault.place + ": " + error +
+             "; counting in this process";
+      break;
+    case RunFault::Kind::kFileSizeLimited:
+      what =
+          "a file size limit is set (ulimit -f), which GNU parallel's files of the jobs' answers "
+          "would pass; counting in this process";
+      break;
     case RunFault::Kind::kJobsCannotRun:
       what = "cannot run the jobs through GNU parallel: " + fault.place +
              " is not on PATH; counting in this process";

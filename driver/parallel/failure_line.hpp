@@ -20,9 +20,8 @@
 // Out of memory is not here: its line is written without new memory (run.cpp).
 //
 // Tested: tests/parallel_faults.sh (a job failed, timed out, a part of another release, output
-// closed or full, TMPDIR, each stop signal, parallel stopped, parallel not ending),
-// tests/parallel_lines.sh (a killed
-// job, a host gone).
+// closed or full, the file size limit, TMPDIR, each stop signal, parallel stopped, parallel not
+// ending), tests/parallel_lines.sh (a killed job, a host gone).
 #pragma once
 
 #include <cstdint>
@@ -57,6 +56,10 @@ struct RunFault {
     kNoRunFiles,          // the run's directory could not be made in `place`: `error`
     kParallelNotStarted,  // parallel could not be started (`error`): counted in this process
     kJobsCannotRun,       // `place`, which a job here runs, is not on PATH: counted likewise
+    kNoFilesForParallel,  // the run's directory could not be made in `place` as parallel was to
+                          // start (`error`; TMPDIR removed since the run's start): likewise
+    kFileSizeLimited,     // a file size limit (ulimit -f) is set, which parallel's files of the
+                          // jobs' answers would pass: likewise
     kAnswersNotWritten,   // a write of the answers after the first `answered` cases: `error`
     kJobFailed,           // `job`, and the hosts `gone`
     kStopped,             // stopped by `signal` once the first `answered` cases (to at most

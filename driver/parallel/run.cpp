@@ -47,7 +47,8 @@ struct StreamInput {
 };
 
 // The answers on their way out: passed on, and the cases whose lines are out counted (a line a
-// case), for the line with which a stop signal or a failed write ends the run.
+// case, those of a write that failed part way too), for the line with which a stop signal or a
+// failed write ends the run.
 class AnsweredCases final : public OutputSink {
  public:
   explicit AnsweredCases(OutputSink& output) : output_(output) {}
@@ -55,7 +56,12 @@ class AnsweredCases final : public OutputSink {
     const int64_t lines = std::count(bytes.begin(), bytes.end(), '\n');
     begin_answers_write(cases_ + lines);
     const int error = output_.write(bytes);
-    if (error == 0) cases_ += lines;
+    if (error == 0) {
+      cases_ += lines;
+    } else {
+      const std::string_view out = bytes.substr(0, output_.bytes_out_before_error());
+      cases_ += std::count(out.begin(), out.end(), '\n');
+    }
     end_answers_write(cases_);
     return error;
   }
@@ -113,13 +119,21 @@ RunOutcome count_here(const JobTable& jobs, const JobBytes& bytes, const std::st
 
 RunOutcome misuse(const std::string& what) { return {2, std::string(kProgram) + ": " + what}; }
 
-// Ends the process quietly by SIGPIPE, as a filter does when its reader has gone, once the
-// run's files are removed; where SIGPIPE was ignored when the run started, the run goes on to
-// its write error's line instead, as freecells does.
-void reader_gone(const RunDirectory& directory) {
-  if (!reader_gone_is_quiet()) return;
+// A write of the answers that the kernel refused with a signal ends the process by that signal,
+// as it ends freecells, once the run's files are removed: SIGPIPE for a reader gone (EPIPE),
+// quietly, as a filter does; SIGXFSZ for the output's file size limit (EFBIG), after the run's
+// line. Where that signal was ignored when the run started, the run goes on to its write error's
+// line and status 1 instead, as freecells does.
+void end_by_write_signal(int error, const RunDirectory& directory, const AnsweredCases& answered,
+                         OutputSink& errors) {
+  const int signal = error == EPIPE ? SIGPIPE : error == EFBIG ? SIGXFSZ : 0;
+  if (signal == 0 || !ends_the_run(signal)) return;
+  if (signal == SIGXFSZ) {
+    take_last_line();
+    errors.write_line(answers_not_written(error, answered).error);
+  }
   remove_directory(directory.path());
-  die_by(SIGPIPE);
+  die_by(signal);
 }
 
 // The first job that did not complete, as the join and GNU parallel saw it; its host named by
@@ -203,7 +217,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     return {1, failure_line({RunFault::Kind::kNoRunFiles, error, directory.where()})};
   }
   JobTable jobs;
-  FdSink progress(STDERR_FILENO);
+  ProgressBar progress;
   Join join(jobs, output, deal_fingerprint_text(), options.bar ? &progress : nullptr);
   const std::unique_ptr<HostConnections> hosts = connect_hosts(options, directory);
   const StoppedHosts stopped(hosts.get());
@@ -232,19 +246,18 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
       dispatcher.parallel().wait();
     }
     gone = close_hosts(hosts.get());
-    if (!dispatcher.start_error().empty()) errors.write_line(dispatcher.start_error());
     BlockSink block(output);
     const RunOutcome counted =
         count_here(jobs, bytes, input.name, block, output, join,
                    options.joblog.empty() ? std::string() : joblog_path(options, directory));
-    if (block.error() == EPIPE) reader_gone(directory);
+    end_by_write_signal(block.error(), directory, output, errors);
     if (counted.exit_status != 0) outcome = counted;
   } else {
     dispatcher.end_input();
     dispatcher.finish_reading();  // the join stops parallel where it stops
     const bool ended_itself = dispatcher.parallel().wait();
     gone = close_hosts(hosts.get());
-    if (join.write_error() == EPIPE) reader_gone(directory);
+    end_by_write_signal(join.write_error(), directory, output, errors);
     if (join.write_error() != 0) {
       outcome = answers_not_written(join.write_error(), output);
     } else if (dispatcher.silent_seconds() > 0) {
@@ -263,13 +276,17 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
       outcome = {1, failure_line({.kind = RunFault::Kind::kParallelNotEnded, .seconds = waited})};
     }
   }
-  // A complete run that could not clean a host says so, and stays complete.
-  if (outcome.error.empty() && !gone.empty()) {
+  // A complete run that could not clean a host says so, and stays complete; else one counted in
+  // this process says why, at its end, so that a run that fails has its failure's line alone.
+  const std::string note = !gone.empty()
+                               ? failure_line({.kind = RunFault::Kind::kHostsGone, .gone = gone})
+                               : dispatcher.start_error();
+  if (outcome.error.empty() && !note.empty()) {
     take_last_line();
-    errors.write_line(failure_line({.kind = RunFault::Kind::kHostsGone, .gone = gone}));
+    errors.write_line(note);
   }
   remove_directory(directory.path());
-  if (options.bar && join.completed() > 0) progress.write("\n");  // the bar's line ends
+  end_progress();
   return outcome;
 }
 

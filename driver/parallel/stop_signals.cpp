@@ -37,6 +37,9 @@ std::atomic<bool> stopping{false};
 // Taken by the first of a stop signal's line and the run's own last line.
 std::atomic<bool> last_line_taken{false};
 std::atomic<HostConnections*> stopped_hosts{nullptr};
+// Held by each draw of the progress bar; `progress_drawn` while the bar's line is not ended.
+std::timed_mutex progress_lock;
+bool progress_drawn = false;
 
 // How long a stop waits for the hosts to remove the run's directories: those that answer take
 // a few milliseconds.
@@ -47,14 +50,16 @@ int guardian_input = -1;
 // From the guardian's SIGTERM of parallel's group to its SIGKILL.
 constexpr auto kGuardianGrace = std::chrono::seconds(2);
 
-// Every signal whose default action ends the process and that another process sends: all but
-// the processor's faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS), which are the
-// faulting thread's own and must end the process there. SIGPIPE here is one sent by kill: the
-// one a write to a pipe without a reader raises is the writing thread's own, and shows there
-// as EPIPE.
+// Every signal whose default action ends the process. SIGPIPE here is one sent by kill: the one
+// a write to a pipe without a reader raises is the writing thread's own, and shows there as
+// EPIPE. The processor's faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are blocked
+// like the rest, so that one sent by kill waits for the signal thread; a real fault is the
+// faulting thread's own, which the kernel delivers at once, blocked or not, with its default
+// action (a blocked handler does not run: the process dumps core there, as any program does).
 const int kStopSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGQUIT,   SIGUSR1, SIGUSR2,
                             SIGALRM, SIGPIPE, SIGPROF,   SIGVTALRM, SIGXCPU, SIGXFSZ,
-                            SIGIO,   SIGPWR,  SIGSTKFLT, SIGABRT};
+                            SIGIO,   SIGPWR,  SIGSTKFLT, SIGABRT,   SIGSEGV, SIGBUS,
+                            SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS};
 
 bool ignored(int signal) {
   struct sigaction action;
@@ -164,6 +169,7 @@ void start_signal_waiter() {
     const bool written = answers_writing.try_lock_for(std::chrono::seconds(1));
     const int64_t out = answers_out.load();
     if (!last_line_taken.exchange(true)) {
+      end_progress();
       FdSink(STDERR_FILENO)
           .write_line(
               failure_line({.kind = RunFault::Kind::kStopped,
@@ -223,6 +229,22 @@ void end_answers_write(int64_t cases_out) {
 
 void take_last_line() {
   if (last_line_taken.exchange(true)) wait_for_the_end();
+  end_progress();
+}
+
+void draw_progress(std::string_view bar) {
+  const std::lock_guard lock(progress_lock);
+  if (last_line_taken.load()) return;
+  (void)FdSink(STDERR_FILENO).write(bar);
+  progress_drawn = true;
+}
+
+void end_progress() {
+  // A draw stalled on standard error is not waited for past a second: the line goes on anyway.
+  const bool locked = progress_lock.try_lock_for(std::chrono::seconds(1));
+  if (progress_drawn) (void)FdSink(STDERR_FILENO).write("\n");
+  progress_drawn = false;
+  if (locked) progress_lock.unlock();
 }
 
 void wait_for_the_end() {
@@ -230,7 +252,7 @@ void wait_for_the_end() {
   for (;;) pause();
 }
 
-bool reader_gone_is_quiet() { return !ignored(SIGPIPE); }
+bool ends_the_run(int signal) { return !ignored(signal); }
 
 void set_stopped_group(pid_t group) {
   stopped_group = group;

@@ -12,25 +12,29 @@
 // line and status 1. Before, the signals end the process as they would any filter. One thread waits
 // for them; every other blocks them.
 //
-// The processor's faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) are not taken: one
-// is the faulting thread's own and ends the process there; sent by kill, they leave the run's
-// directory. SIGKILL cannot be taken: the run's guardian, a child that sees the run's end on a
-// pipe, then stops GNU parallel's group (SIGTERM, then SIGKILL) and removes the run's directory,
-// as it would after any end that left them; on hosts the run's directories may remain. SIGTSTP and
-// SIGSTOP stop this process alone: parallel goes on until its output's pipe is full, then waits for
-// SIGCONT with the run.
+// The processor's faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS) sent by kill are taken
+// the same way; a real one is the faulting thread's own, which the kernel delivers there with its
+// default action: the guardian then cleans up as after SIGKILL. SIGKILL cannot be taken: the run's
+// guardian, a child that sees the run's end on a pipe, then stops GNU parallel's group (SIGTERM,
+// then SIGKILL) and removes the run's directory, as it would after any end that left them; on hosts
+// the run's directories may remain. SIGTSTP and SIGSTOP stop this process alone: parallel goes on
+// until its output's pipe is full, then waits for SIGCONT with the run.
 //
 // The run ends with one line at most: a stop signal's, or the run's own (take_last_line),
-// whichever comes first.
+// whichever comes first. The progress bar (--bar) is drawn through draw_progress: no draw follows
+// that line, which first ends the bar's line, so that it is the last thing on standard error.
 //
-// Tested: tests/parallel_faults.sh (each signal, mid-run; a write stalled under one; SIGPIPE
-// ignored from the start; SIGTSTP, SIGSTOP then SIGCONT; SIGKILL), tests/parallel_lines.sh (a
-// hang-up under nohup).
+// Tested: tests/parallel_faults.sh (each signal, mid-run, the processor's faults by kill, --bar; a
+// write stalled under one; SIGPIPE ignored from the start; SIGTSTP, SIGSTOP then SIGCONT; SIGKILL),
+// tests/parallel_lines.sh (a hang-up under nohup).
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string_view>
+
+#include "driver/io.hpp"
 
 namespace freecells {
 
@@ -53,15 +57,30 @@ int make_run_directory(RunDirectory& directory);
 void begin_answers_write(int64_t cases_after);
 void end_answers_write(int64_t cases_out);
 
-// Before the run's own last line: returns where a stop signal has not written its line, else
-// waits for it to end the process.
+// Before the run's own last line: returns where a stop signal has not written its line (the bar's
+// line ended), else waits for it to end the process. Once a run at most.
 void take_last_line();
+
+// Draws the progress bar `bar` ("\r..." redrawn in place) on standard error, unless the run's last
+// line is taken.
+void draw_progress(std::string_view bar);
+// Ends the bar's line, where one is drawn.
+void end_progress();
+// The progress bar as a sink, for the join.
+class ProgressBar final : public OutputSink {
+ public:
+  int write(std::string_view bar) override {
+    draw_progress(bar);
+    return 0;
+  }
+};
 // Waits, never returning, for the signal thread to end the process.
 [[noreturn]] void wait_for_the_end();
 
-// Whether a reader that has gone ends the run quietly by SIGPIPE: SIGPIPE was not ignored when
-// the run started.
-bool reader_gone_is_quiet();
+// Whether `signal`, raised by the kernel for a write that failed (SIGPIPE: a reader gone; SIGXFSZ:
+// the file size limit), ends the run by it, as it ends freecells: it was not ignored when the run
+// started.
+bool ends_the_run(int signal);
 
 // The process group that a stop signal stops (GNU parallel's), or 0 for none.
 void set_stopped_group(pid_t group);
