@@ -19,13 +19,14 @@ namespace {
 constexpr std::string_view kProgram = "freecells-job";
 constexpr std::string_view kOutOfMemory = "freecells-job: out of memory";
 constexpr std::string_view kUsage =
-    "usage: freecells-job [--bytes OFFSET+LENGTH] JOB FIRST FILE [I N], to count the cases of "
-    "FILE (or part I of N of its one case), the first of them case FIRST of the stream";
+    "usage: freecells-job [--run NAME] [--bytes OFFSET+LENGTH] JOB FIRST FILE [I N], to count "
+    "the cases of FILE (or part I of N of its one case), the first of them case FIRST of the "
+    "stream; or freecells-job --send OFFSET+LENGTH FILE, to write those bytes and 0 0 0";
 
 struct JobArguments {
   int64_t job = 0, first = 0, part = 0, parts = 0;  // parts 0: a whole stream
   std::string_view file;
-  bool range = false;
+  bool range = false, send = false;
   int64_t offset = 0, length = 0;
 };
 
@@ -40,6 +41,15 @@ bool read_range(std::string_view text, JobArguments& job) {
 }
 
 bool read_arguments(std::span<const std::string_view> arguments, JobArguments& job) {
+  if (arguments.size() == 3 && arguments[0] == "--send") {
+    job.send = true;
+    job.file = arguments[2];
+    return read_range(arguments[1], job) && job.file != "-";
+  }
+  // NAME only marks the process, for whoever ends a run's jobs still there.
+  if (arguments.size() >= 2 && arguments[0] == "--run" && !arguments[1].empty()) {
+    arguments = arguments.subspan(2);
+  }
   if (arguments.size() >= 2 && arguments[0] == "--bytes") {
     if (!read_range(arguments[1], job)) return false;
     arguments = arguments.subspan(2);
@@ -64,6 +74,41 @@ RunOutcome count(const JobArguments& job, InputSource& input, OutputSink& output
   return write_part(input, output, job.part, job.parts, names);
 }
 
+// --send: the job's bytes and the terminator, as another machine's freecells-job reads them on
+// its standard input.
+int send_range(const JobArguments& job, OutputSink& output, OutputSink& errors) {
+  std::string error;
+  const int fd = open_for_reading(std::string(job.file), kProgram, error);
+  if (fd < 0) {
+    errors.write_line(error);
+    return 1;
+  }
+  RangeSource input(fd, static_cast<uint64_t>(job.offset), static_cast<uint64_t>(job.length));
+  char buffer[1 << 16];
+  uint64_t sent = 0;
+  for (;;) {
+    const std::ptrdiff_t n = input.read(buffer);
+    if (n == 0) break;
+    const int read_error = n < 0 ? static_cast<int>(-n) : 0;
+    const int write_error =
+        n > 0 ? output.write({buffer, static_cast<std::size_t>(n)}) : read_error;
+    if (read_error != 0 || write_error != 0) {
+      errors.write_line(std::string(kProgram) + ": cannot " +
+                        (read_error != 0 ? "read " : "send ") + std::string(job.file) + ": " +
+                        std::strerror(read_error != 0 ? read_error : write_error));
+      return 1;
+    }
+    sent += static_cast<uint64_t>(n);
+  }
+  // A file shorter than its range: the stream sent has no terminator, which its reader refuses.
+  if (sent < static_cast<uint64_t>(job.length) + kRunTerminator.size()) {
+    errors.write_line(std::string(kProgram) + ": " + std::string(job.file) +
+                      " ends before its range");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int run_job_process(std::span<const std::string_view> arguments, OutputSink& output,
@@ -73,6 +118,7 @@ int run_job_process(std::span<const std::string_view> arguments, OutputSink& out
     errors.write_line(std::string(kProgram) + ": " + std::string(kUsage));
     return 2;
   }
+  if (job.send) return send_range(job, output, errors);
   BlockSink block(output);  // its block is reserved: the closing line needs no new memory
   RunOutcome outcome = outcome_of([&]() -> RunOutcome {
     std::string error;

@@ -9,13 +9,13 @@
 # of their own, PARALLEL_SSH, RSYNC_RSH), one run each. Every run is one row of one table and is
 # checked for its status, its one line on
 # standard error, its output (a correct prefix of freecells', or the whole with --retries),
-# that it ended within its deadline, and that no host that answers keeps a file of the run
-# (where one is gone, the line says where its files may remain, and they are there alone).
+# that it ended within its deadline, and that no host keeps a file of the run (none goes
+# there: each job's bytes go on its ssh session), the host gone too, which the line names.
 #
 # A short --timeout keeps it to a minute or two. Without nftables, root or sshd it cannot run:
 # it says so and fails.
 #
-# Needs root, GNU parallel, rsync, ssh, sshd and nft, and freecells' programs: the installed
+# Needs root, GNU parallel, ssh, sshd and nft, and freecells' programs: the installed
 # package, or PROGRAMS (a directory of built programs), which the hosts run too.
 # Usage: tests/cluster_faults.sh SOURCE_DIR [PROGRAMS]
 set -euo pipefail
@@ -29,7 +29,7 @@ cannot_run() { fail "cannot run: $*"; }
 [ "$(id -u)" = 0 ] || cannot_run "needs root (users, sshds and an nftables table of its own)"
 command -v nft >/dev/null || cannot_run "no nft (Debian's nftables)"
 [ -x /usr/sbin/sshd ] || cannot_run "no sshd (Debian's openssh-server)"
-for tool in parallel rsync ssh; do command -v $tool >/dev/null || cannot_run "no $tool"; done
+for tool in parallel ssh; do command -v $tool >/dev/null || cannot_run "no $tool"; done
 [ -z "$programs" ] || export PATH="$programs:$PATH"
 command -v freecells-parallel >/dev/null || cannot_run "no freecells-parallel"
 
@@ -91,14 +91,13 @@ mend() { # mend FAULT HOST
 # output, status 0 the whole; the deadline in seconds.
 job_failed='^freecells-parallel: job [0-9]+ \(cases? [^)]*\) on .*HOST failed: '
 complete='^freecells-parallel: the answers are complete, but .*HOST: '
-remain='its files may remain in \$\{TMPDIR:-/tmp\}/freecells-parallel\.[A-Za-z0-9]+\.\$\(id -u\) there$'
 rows=(
   "stop_job|--timeout $timeout|1|${job_failed}it ran past its time-out of $timeout s$|25"
   "stop_job|--timeout $timeout --retries 2|0||40"
-  "cut_host|--timeout $timeout|1|${job_failed}no answer for $timeout s; $remain|25"
-  "cut_host|--timeout $timeout --retries 2|0|${complete}no answer for $timeout s, $remain|40"
-  "host_gone|--timeout $timeout|1|${job_failed}[^;]+; $remain|25"
-  "host_gone|--timeout $timeout --retries 2|0|${complete}[^,]+, $remain|40"
+  "cut_host|--timeout $timeout|1|${job_failed}no answer for $timeout s$|25"
+  "cut_host|--timeout $timeout --retries 2|0|${complete}no answer for $timeout s$|40"
+  "host_gone|--timeout $timeout|1|${job_failed}[^;]+$|25"
+  "host_gone|--timeout $timeout --retries 2|0|${complete}[^;]+$|40"
 )
 is_prefix() { # is_prefix GOT: GOT is the start of the expected output
   [ "$(head -c "$(stat -c %s "$1")" "$work/expected" | cmp - "$1" && echo same)" = same ]
@@ -145,22 +144,9 @@ for row in "${rows[@]}"; do
       fail "$what: the line is: $(cat "$work/err")"
   fi
   [ -z "$(ls -A "$TMPDIR")" ] || fail "$what: left $(ls -A "$TMPDIR") in \$TMPDIR here"
-  # No host keeps a file of the run; one that did not answer keeps them only where the line
-  # says, which is then emptied by hand for the next row.
-  # shellcheck disable=SC2016  # the line names the host's TMPDIR as text
-  remains=$(sed -n 's/.*its files may remain in \${TMPDIR:-\/tmp}\/\(freecells-parallel\.[A-Za-z0-9]*\)\.\$(id -u) there$/\1/p' "$work/err")
+  # No host keeps a file of the run, the one the fault struck too.
   for i in "${cluster_nodes[@]}"; do
     kept=$(comm -13 <(echo "${before[$i]}") <(host_files "$i"))
-    if [ -n "$remains" ] && [ "$i" = "$host" ]; then
-      there=$(cluster_home "$i")/tmp/$remains.$(id -u "$(cluster_user "$i")")
-      kept=$(grep -v "^$there\(/\|$\)" <<<"$kept" || true)
-      rm -rf "$there"
-      # GNU parallel's script for a job killed before it started (it names the job's file).
-      while read -r script; do
-        kept=$(grep -v -F -x -- "$script" <<<"$kept" || true)
-        rm -f "$script"
-      done < <(grep -l -F -- "./$remains-" "$(cluster_home "$i")"/tmp/par-job-* 2>/dev/null || true)
-    fi
     [ -z "$kept" ] || fail "$what: node$i keeps $kept"
   done
   echo "cluster_faults: $what: status $status in $took s, $(cat "$work/err")"

@@ -504,17 +504,11 @@ TEST(ParallelHosts, ReadsEachFormOfLogin) {
   EXPECT_TRUE(read_login("3/:").here());
   EXPECT_FALSE(read_login("node1").here());
 
-  const HostConnections hosts({read_login("2/ssh -F cfg node3"), read_login("4/:")},
-                              "/tmp/run dir%", "freecells-parallel.AbC123", 5);
-  EXPECT_EQ(hosts.parallel_login(0),
-            "2/ssh -F cfg -o ServerAliveInterval=1 -o ServerAliveCountMax=5 -o ConnectTimeout=5 "
-            "-o RemoteCommand=none -o RequestTTY=no "
-            "-o 'ControlPath=/tmp/run dir%%/h0' -o ControlMaster=no node3");
-  EXPECT_EQ(hosts.parallel_login(1), "4/:");
-  // The joblog names a host by its login without its slots.
-  EXPECT_EQ(hosts.find(hosts.parallel_login(0).substr(2)), 0u);
-  EXPECT_EQ(hosts.find("ssh -F cfg node3"), 0u);
-  EXPECT_EQ(hosts.find("node9"), HostConnections::npos);
+  // A login's slots: its "N/", after any "@GROUPS/", else the run's own.
+  EXPECT_EQ(read_login("@big/16/node2").slot_count(3), 16);
+  EXPECT_EQ(read_login("8/me@node1").slot_count(3), 8);
+  EXPECT_EQ(read_login("@big/node2").slot_count(3), 3);
+  EXPECT_EQ(read_login("node1").slot_count(3), 3);
 }
 
 // Quoted text is one word of the shell, whatever it holds.

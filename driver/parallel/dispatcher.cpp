@@ -83,13 +83,12 @@ bool Dispatcher::take(const PlannedJob& job) {
 
 void Dispatcher::start() {
   // A job here that cannot start would fail every job: the stream is counted here instead.
-  if (hosts_ == nullptr) {
-    for (const char* program : kJobPrograms) {
-      if (!on_path(program)) {
-        start_failed_ = true;
-        start_error_ = failure_line({.kind = RunFault::Kind::kJobsCannotRun, .place = program});
-        return;
-      }
+  // A job on a host starts here too, its bytes sent by freecells-job.
+  for (const char* program : kJobPrograms) {
+    if (!on_path(program)) {
+      start_failed_ = true;
+      start_error_ = failure_line({.kind = RunFault::Kind::kJobsCannotRun, .place = program});
+      return;
     }
   }
   // A file size limit holds parallel's files of the jobs' answers too, and would end the job whose
@@ -106,8 +105,9 @@ void Dispatcher::start() {
     start_error_ = failure_line({RunFault::Kind::kNoFilesForParallel, error, directory_.where()});
     return;
   }
-  // Jobs here read a file input through a link in the run's directory.
-  if (error == 0 && !bytes_.from_pipe() && !options_.hosts()) {
+  // Jobs read a file input through a link in the run's directory, those on hosts too (their
+  // bytes are sent from here).
+  if (error == 0 && !bytes_.from_pipe()) {
     error = link_input(bytes_.source, directory_.path());
   }
   if (error == 0 && hosts_ != nullptr) hosts_->start();

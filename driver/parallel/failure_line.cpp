@@ -51,16 +51,17 @@ std::string why_job_failed(const JobFault& fault) {
   return why;
 }
 
-// Where a host's files may remain.
-std::string kept(const GoneHost& host) {
-  return "its files may remain in " + host.directory + " there";
+// Where a host's files may remain, after `separator`; nothing where none went there.
+std::string kept(const GoneHost& host, std::string_view separator) {
+  if (host.directory.empty()) return {};
+  return std::string(separator) + "its files may remain in " + host.directory + " there";
 }
 
-// The hosts gone, but `named`, each as "; NAME: WHY, its files may remain in DIR there".
+// The hosts gone, but `named`, each as "; NAME: WHY[, its files may remain in DIR there]".
 std::string others_gone(const std::vector<GoneHost>& gone, const std::string& named) {
   std::string others;
   for (const GoneHost& host : gone) {
-    if (host.name != named) others += "; " + host.name + ": " + host.why + ", " + kept(host);
+    if (host.name != named) others += "; " + host.name + ": " + host.why + kept(host, ", ");
   }
   return others;
 }
@@ -73,7 +74,8 @@ std::string job_failed(const JobFault& fault, const std::vector<GoneHost>& gone)
   for (const GoneHost& there : gone) {
     // Its host went away under it: that is why, whatever its ssh's end looked like.
     if (fault.end.found && there.name == fault.end.host) {
-      why = (fault.job_said ? why : there.why) + "; " + kept(there);
+      const std::string cause = fault.job_said ? why : there.why;
+      why = cause + kept(there, "; ");
     }
   }
   return "job " + std::to_string(fault.job.number) + " (" + describe_job(fault.job) + ")" + host +

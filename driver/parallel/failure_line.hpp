@@ -48,7 +48,7 @@ struct JobFault {
 struct GoneHost {
   std::string name;       // its login, as given
   std::string why;        // "no answer for N s", or ssh's last word
-  std::string directory;  // where its files may remain, as its shell names it
+  std::string directory;  // where its files may remain, as its shell names it; empty: none
 };
 
 struct RunFault {

@@ -55,9 +55,15 @@ std::vector<std::string> parallel_arguments(const ParallelOptions& options,
   std::vector<std::string> a = {"parallel", "--plain", "--keep-order", "--colsep", "\t"};
   a.insert(a.end(), {"--halt", "soon,fail=1", "--tmpdir", directory.path()});
   a.insert(a.end(), {"--joblog", joblog_path(options, directory)});
-  if (options.jobs) a.insert(a.end(), {"-j", std::to_string(*options.jobs)});
+  // With hosts every job runs here too, in as many slots as the logins have, and its command
+  // takes it to the host of its slot ({%}): host_connections.hpp.
+  if (hosts != nullptr) {
+    a.insert(a.end(), {"-j", std::to_string(hosts->slots())});
+  } else if (options.jobs) {
+    a.insert(a.end(), {"-j", std::to_string(*options.jobs)});
+  }
   if (options.retries) a.insert(a.end(), {"--retries", std::to_string(*options.retries)});
-  // Every job here runs under timeout(1), its time-out the line's first column: a job that runs
+  // Every job runs under timeout(1), its time-out the line's first column: a job that runs
   // past it gets SIGTERM (and SIGCONT, so that a stopped one takes it), then SIGKILL
   // kJobKillAfterSeconds later, as a failure that --retries runs again. Columns past the line's
   // end are empty arguments, which freecells-job ignores. The job's shell (/bin/sh) gives way to
@@ -68,14 +74,8 @@ std::vector<std::string> parallel_arguments(const ParallelOptions& options,
                        "{1}", "freecells-job", "{2}", "{3}", "{4}", "{5}", "{6}", "{7}", "{8}"});
     return a;
   }
-  // Each login with the run's ssh options, through its host's connection.
-  for (std::size_t i = 0; i < hosts->size(); ++i)
-    a.insert(a.end(), {"-S", hosts->parallel_login(i)});
-  // Each job's copy goes to its host before the job, into the run's directory there under the
-  // name after "/./", and the job, under timeout(1) there, removes it after it.
-  a.insert(a.end(), {"--rsync-opts", hosts->rsync_options(), "--transferfile", "{2}",
-                     hosts->job_command(kJobKillAfterSeconds) +
-                         " {1} {3} {4} ./{=2 s:.*/\\./:: =} {5} {6}"});
+  a.insert(a.end(), {"exec", hosts->job_command(kJobKillAfterSeconds), "{%}", "{#}", "{1}", "{2}",
+                     "{3}", "{4}", "{5}", "{6}", "{7}", "{8}"});
   return a;
 }
 
@@ -85,18 +85,13 @@ int64_t job_timeout_seconds(const PlannedJob& job, const ParallelOptions& option
   return std::max(kLeastJobTimeoutSeconds, kJobTimeoutSlack * estimate);
 }
 
-// Tab-separated. A job on this machine reads its bytes from the input (job_bytes.hpp): the line
-// is its time-out, then freecells-job's arguments. One on a host reads the copy of its bytes sent
-// there: the line is its time-out, the copy's path, as --transferfile takes it (after "/./", the
-// name it gets on the host), then JOB FIRST [I N]. Parallel runs in the run's directory.
+// Tab-separated: the job's time-out, then freecells-job's arguments, which read its bytes from
+// the input here (job_bytes.hpp), as a job on a host gets them too. Parallel runs in the run's
+// directory.
 std::string job_line(const PlannedJob& job, uint64_t base, const ParallelOptions& options) {
   const std::string parts =
       job.parts > 0 ? "\t" + std::to_string(job.part) + "\t" + std::to_string(job.parts) : "";
   const std::string timeout = std::to_string(job_timeout_seconds(job, options)) + "\t";
-  if (!job.file.empty()) {
-    return timeout + "././" + job.file + "\t" + std::to_string(job.number) + "\t" +
-           std::to_string(job.first_case) + parts + "\n";
-  }
   return timeout + "--bytes\t" + std::to_string(base + job.offset) + "+" +
          std::to_string(job.length) + "\t" + std::to_string(job.number) + "\t" +
          std::to_string(job.first_case) + "\t" + std::string(kInputName) + parts + "\n";

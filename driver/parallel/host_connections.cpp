@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +49,13 @@ std::string last_line(const std::string& path) {
   return last;
 }
 
+// How ssh takes a login's destination: HOST:PORT as an ssh:// one.
+std::string ssh_destination(const HostLogin& login) {
+  const std::string& to = login.destination;
+  const bool port = to.find(':') != std::string::npos && to.find(':') == to.rfind(':');
+  return port ? "ssh://" + to : to;
+}
+
 }  // namespace
 
 HostLogin read_login(std::string_view login) {
@@ -77,6 +86,16 @@ HostLogin read_login(std::string_view login) {
   return read;
 }
 
+int64_t HostLogin::slot_count(int64_t otherwise) const {
+  // "N/" is the last field of `slots`, after any "@GROUPS/".
+  std::string_view field = slots;
+  if (field.ends_with('/')) field.remove_suffix(1);
+  field = field.substr(field.rfind('/') == std::string_view::npos ? 0 : field.rfind('/') + 1);
+  int64_t n = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), n);
+  return error == std::errc() && end == field.data() + field.size() && n > 0 ? n : otherwise;
+}
+
 std::string shell_quoted(std::string_view text) {
   std::string quoted = "'";
   for (const char c : text) {
@@ -90,22 +109,17 @@ std::string shell_quoted(std::string_view text) {
 }
 
 HostConnections::HostConnections(std::vector<HostLogin> logins, std::string directory,
-                                 std::string name, int64_t silence)
+                                 std::string name, int64_t silence, int64_t slots)
     : logins_(std::move(logins)),
       links_(logins_.size()),
       directory_(std::move(directory)),
       name_(std::move(name)),
       silence_(silence),
+      slots_each_(slots),
       shared_(control_path(logins_.size()).size() <= kLongestControlPath) {}
 
 std::string HostConnections::control_path(std::size_t i) const {
   return directory_ + "/h" + std::to_string(i);
-}
-
-// The user's number in its name, so that two logins of other users to one host, or to hosts
-// that share a /tmp, keep apart.
-std::string HostConnections::host_directory() const {
-  return "${TMPDIR:-/tmp}/" + name_ + ".$(id -u)";
 }
 
 // Every ssh of the run gives up on a host silent for `silence_` seconds: it asks once a second
@@ -126,44 +140,76 @@ std::string HostConnections::ssh_options(std::size_t i, bool master) const {
   return options;
 }
 
-std::string HostConnections::parallel_login(std::size_t i) const {
+int64_t HostConnections::slots() const {
+  int64_t slots = 0;
+  for (const HostLogin& login : logins_) slots += login.slot_count(slots_each_);
+  return std::max<int64_t>(slots, 1);
+}
+
+// The command that host `i` runs for a job: freecells-job under timeout(1), marked with the
+// run's name, reading its bytes on standard input. The local shell fills in its numbers: $t the
+// time-out, then JOB FIRST and I N of freecells-job's arguments ($3 $4 $6 $7).
+std::string HostConnections::remote_job(std::size_t i, int64_t kill_after) const {
   const HostLogin& login = logins_[i];
-  if (login.here()) return login.slots + login.given;
-  return login.slots + login.ssh + " " + ssh_options(i, false) + " " + login.destination;
+  return login.ssh + " " + ssh_options(i, false) + " " + shell_quoted(ssh_destination(login)) +
+         " \"exec timeout --kill-after=" + std::to_string(kill_after) + " $t freecells-job --run " +
+         name_ + " $3 $4 - $6 $7\"";
 }
 
-std::string HostConnections::rsync_options() const {
-  const std::string into = "d=\"" + host_directory() +
-                           "\"; mkdir -p -m 700 \"$d\" && [ -O \"$d\" ] && cd \"$d\" && "
-                           "exec rsync \"$@\"";
-  return "-rlDzR --compress-level=1 --rsync-path=" +
-         shell_quoted("sh -c " + shell_quoted(into) + " sh");
-}
-
+// $1 the slot, $2 the job's number, $3 its time-out, then freecells-job's arguments. Runs in
+// the run's directory, where hosts-N holds the host of each try of job N, one a line, and
+// gone-H marks host H, whose ssh failed (status 255).
 std::string HostConnections::job_command(int64_t kill_after) const {
-  const std::string job = "cd \"" + host_directory() + "\" || exit 1; t=$1; shift; " +
-                          "timeout --kill-after=" + std::to_string(kill_after) +
-                          " \"$t\" freecells-job \"$@\"; s=$?; rm -f -- \"$3\"; exit $s";
-  return "sh -c " + shell_quoted(job) + " sh";
+  const std::size_t hosts = logins_.size();
+  std::string script = "s=$1 q=$2 t=$3; shift 3; ";
+  // The slots 1..N of the first login, the next ones of the second, and so on.
+  int64_t last = 0;
+  for (std::size_t i = 0; i + 1 < hosts; ++i) {
+    last += logins_[i].slot_count(slots_each_);
+    script += (i == 0 ? "if" : "elif") + std::string(" [ \"$s\" -le ") + std::to_string(last) +
+              " ]; then h=" + std::to_string(i) + "; ";
+  }
+  script += hosts > 1 ? "else h=" + std::to_string(hosts - 1) + "; fi; " : "h=0; ";
+  // Each earlier try moves the job one host on; a host gone is passed over while another is left.
+  const std::string count = std::to_string(hosts);
+  script += "n=0; if [ -e hosts-$q ]; then while read -r _; do n=$((n+1)); done <hosts-$q; fi; ";
+  script += "h=$(((h+n)%" + count + ")); k=0; while [ -e gone-$h ] && [ $k -lt " + count +
+            " ]; do h=$(((h+1)%" + count + ")); k=$((k+1)); done; echo $h >>hosts-$q; case $h in ";
+  for (std::size_t i = 0; i < hosts; ++i) {
+    script += std::to_string(i) + ") ";
+    if (logins_[i].here()) {
+      script += "exec timeout --kill-after=" + std::to_string(kill_after) +
+                " \"$t\" freecells-job \"$@\";; ";
+    } else {
+      script += "freecells-job --send \"$2\" \"$5\" | " + remote_job(i, kill_after) +
+                "; r=$?; if [ $r = 255 ]; then : >gone-" + std::to_string(i) + "; fi; exit $r;; ";
+    }
+  }
+  script += "esac";
+  return "sh -c " + shell_quoted(script) + " sh";
+}
+
+std::string HostConnections::job_host(int64_t number) const {
+  std::ifstream tries(directory_ + "/hosts-" + std::to_string(number));
+  std::string line, last;
+  while (std::getline(tries, line)) last = line;
+  std::size_t i = 0;
+  const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), i);
+  if (last.empty() || error != std::errc() || end != last.data() + last.size() ||
+      i >= logins_.size()) {
+    return {};
+  }
+  return logins_[i].given;
 }
 
 pid_t HostConnections::spawn(std::size_t i, int& input, bool again) const {
   const HostLogin& login = logins_[i];
-  // Once its input closes the host stops the run's jobs still there, whose file arguments are
-  // ./NAME-N, removes the run's directory, and the scripts that GNU parallel writes into its
-  // TMPDIR for a job and that the job removes as it starts, where a job was killed before
-  // (they name the job's file). The pattern "[.]/NAME-" finds those and not this command
-  // itself. Its status is the removal's.
-  const std::string job_file = "'[.]/" + name_ + "-'";
-  const std::string keep = "cat >/dev/null; pkill -KILL -f " + job_file +
-                           " 2>/dev/null; rm -rf \"" + host_directory() +
-                           "\"; s=$?; for f in \"${TMPDIR:-/tmp}\"/par-job-*; do if grep -qs -- " +
-                           job_file + " \"$f\"; then rm -f -- \"$f\"; fi; done; exit $s";
-  // ssh takes HOST:PORT as an ssh:// destination.
-  const std::string& to = login.destination;
-  const bool port = to.find(':') != std::string::npos && to.find(':') == to.rfind(':');
+  // Once its input closes the host ends the run's jobs still there, freecells-job marked with
+  // the run's name (the pattern's "^" passes over this command itself), and says it answered.
+  const std::string keep =
+      "cat >/dev/null; pkill -KILL -f '^freecells-job --run " + name_ + " ' 2>/dev/null; exit 0";
   const std::string command = login.ssh + " " + ssh_options(i, true) + " " +
-                              shell_quoted(port ? "ssh://" + to : to) + " " +
+                              shell_quoted(ssh_destination(login)) + " " +
                               shell_quoted("sh -c " + shell_quoted(keep));
   int pipe_ends[2];
   if (pipe2(pipe_ends, O_CLOEXEC) != 0) return -1;
@@ -244,8 +290,8 @@ void HostConnections::finish(double seconds) {
     if (logins_[i].here()) continue;
     reap(link, false);
     if (link.ended && !silent(i)) {
-      // Ended early (its sshd went away, or refused it), not for silence: once more, for what
-      // the jobs there may have left since.
+      // Ended early (its sshd went away, or refused it), not for silence: once more, for the
+      // jobs there.
       link = {};
       link.pid = spawn(i, link.input, true);
       link.ended = link.pid < 0;
@@ -271,14 +317,6 @@ void HostConnections::finish(double seconds) {
     link.cleaned =
         link.ended && link.pid > 0 && WIFEXITED(link.status) && WEXITSTATUS(link.status) == 0;
   }
-}
-
-std::size_t HostConnections::find(std::string_view host) const {
-  for (std::size_t i = 0; i < logins_.size(); ++i) {
-    const std::string login = parallel_login(i).substr(logins_[i].slots.size());
-    if (host == login || host == logins_[i].given) return i;
-  }
-  return npos;
 }
 
 // ssh's words for a host that stopped answering, or never did.

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "driver/case_loop.hpp"
 #include "driver/case_stream.hpp"
@@ -149,10 +150,9 @@ JobFault first_failed_job(const Join& join, const JobTable& jobs, const Parallel
                  job_timeout_seconds(job, options),
                  read_joblog(joblog_path(options, directory), failed),
                  parallel_said(directory)};
+  // Every job runs under parallel here: its host is the one its last try went to.
   if (hosts != nullptr) {
-    if (const std::size_t i = hosts->find(fault.end.host); i != HostConnections::npos) {
-      fault.end.host = hosts->login(i).given;
-    }
+    if (std::string host = hosts->job_host(failed); !host.empty()) fault.end.host = std::move(host);
   }
   return fault;
 }
@@ -166,9 +166,12 @@ std::unique_ptr<HostConnections> connect_hosts(const ParallelOptions& options,
   read_logins(options, given, error);  // read once already, by count_slots
   std::vector<HostLogin> logins;
   for (const std::string& login : given) logins.push_back(read_login(login));
-  // A job's time-out is also how long a host may stay silent.
+  // A job's time-out is also how long a host may stay silent. A login's slots where it names
+  // none: as count_slots counts them.
+  const int64_t each =
+      options.jobs.value_or(std::max<int64_t>(std::thread::hardware_concurrency(), 1));
   return std::make_unique<HostConnections>(std::move(logins), directory.path(), directory.name(),
-                                           options.timeout.value_or(kDefaultSilence));
+                                           options.timeout.value_or(kDefaultSilence), each);
 }
 
 // While it lives, a stop signal closes the run's connections to its hosts.
@@ -179,8 +182,8 @@ struct StoppedHosts {
   StoppedHosts& operator=(const StoppedHosts&) = delete;
 };
 
-// Closes the run's connections to its hosts, each host removing the run's directory there:
-// the hosts that could not.
+// Closes the run's connections to its hosts, each host ending the run's jobs still there: the
+// hosts that did not answer. No file of the run goes to a host.
 std::vector<GoneHost> close_hosts(HostConnections* hosts) {
   std::vector<GoneHost> gone;
   if (hosts == nullptr) return gone;
@@ -188,7 +191,7 @@ std::vector<GoneHost> close_hosts(HostConnections* hosts) {
   hosts->finish(static_cast<double>(hosts->silence()) + 2);
   for (std::size_t i = 0; i < hosts->size(); ++i) {
     if (hosts->gone(i)) {
-      gone.push_back({hosts->login(i).given, hosts->why_gone(i), hosts->host_directory()});
+      gone.push_back({hosts->login(i).given, hosts->why_gone(i), {}});
     }
   }
   return gone;
@@ -203,9 +206,9 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
   if (!count_slots(options, slots, slots_error)) return misuse(slots_error);
   // The run's directory first, whatever the stream: a run that cannot make its files ends
   // here, the same for every stream, before anything is read. The jobs read the input where it
-  // is, or a pipe's copy; those on hosts get copies of their bytes, made in the directory as
-  // they are planned. A file's stream here has it made when GNU parallel starts (the
-  // dispatcher), for one counted in this process needs none.
+  // is, or a pipe's copy, and send a host's job its bytes on its ssh session. A file's stream
+  // here has it made when GNU parallel starts (the dispatcher), for one counted in this process
+  // needs none.
   RunDirectory directory;
   JobBytes bytes;
   const bool in_place = read_in_place(input.fd, bytes);
@@ -224,11 +227,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
   Dispatcher dispatcher(options, directory, jobs, slots, bytes, join, hosts.get());
 
   // The plan pass, which hands each job to the dispatcher as it is planned.
-  PlanSettings settings{slots, options.hosts(), bytes.bytes, bytes.source, bytes.base, {}};
-  if (options.hosts()) {
-    settings.directory = directory.path();
-    settings.copy_prefix = directory.name() + "-";  // unique on the hosts too
-  }
+  const PlanSettings settings{slots, options.hosts(), bytes.bytes, bytes.source, bytes.base, {}};
   FdSource file(input.fd);
   PipeCopySource pipe(input.fd, bytes.writer);
   InputSource& source = bytes.from_pipe() ? static_cast<InputSource&>(pipe) : file;
@@ -342,9 +341,9 @@ int run_parallel_process(std::span<const std::string_view> arguments) {
     }
     // The lines of jobs here are this program's own, for any POSIX shell: the user's
     // PARALLEL_SHELL (or SHELL, which parallel takes without it), set for the user's own
-    // commands, plays no part. (On a host parallel would run them with this shell too: there
-    // the login's shell stays.) Set before any thread starts.
-    if (!options->hosts()) setenv("PARALLEL_SHELL", "/bin/sh", 1);
+    // commands, plays no part; with hosts too, whose jobs parallel runs here. Set before any
+    // thread starts.
+    setenv("PARALLEL_SHELL", "/bin/sh", 1);
     StreamInput input;
     if (!options->file.empty()) {
       input.fd = open_for_reading(options->file, kProgram, error);
