@@ -9,10 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -573,6 +575,30 @@ TEST(FreecellsJob, FramesItsAnswers) {
       {{"5", "1", stream.path, "3", "3"}, 2, "", "usage"},
       {{"--bytes", "+1+2", "5", "1", stream.path}, 2, "", "usage"},
       {{"5", "1"}, 2, "", "usage"},
+      // --run NAME marks the process alone.
+      {{"--run", "freecells-parallel.AbC123", "--bytes", "10+16", "8", "2", stream.path},
+       0,
+       "37\n10\n= 8 2 " + print + "\n",
+       ""},
+      {{"--run", "freecells-parallel.AbC123", "7", "1", "-"},
+       0,
+       "1\n37\n10\n= 7 3 " + print + "\n",
+       "",
+       "3 3 1 2 2\n8 8 1 1 1\n3 3 0\n0 0 0\n"},
+      // --send: a job's bytes and the terminator, for a job elsewhere to read as FILE "-".
+      {{"--send", "10+16", stream.path}, 0, "8 8 1 1 1\n3 3 0\n\n0 0 0\n", ""},
+      {{"--send", "0+0", stream.path}, 0, "\n0 0 0\n", ""},
+      {{"--send", "10+40", stream.path},
+       1,
+       "8 8 1 1 1\n3 3 0\n0 0 0\n",
+       "freecells-job: " + stream.path + " ends before its range\n"},
+      {{"--send", "0+1", "/nonexistent/job"},
+       1,
+       "",
+       "freecells-job: cannot open /nonexistent/job: No such file or directory\n"},
+      {{"--send", "0+1", "-"}, 2, "", "usage"},
+      {{"--send", "1", stream.path}, 2, "", "usage"},
+      {{"--run", "", "7", "1", stream.path}, 2, "", "usage"},
   };
   for (const auto& row : rows) {
     const ProgramRun run =
@@ -705,6 +731,99 @@ TEST_F(ParallelRun, SpreadThroughGnuParallel) {
     EXPECT_EQ(run.out, lines);
     EXPECT_EQ(run.err, "");
   }
+  setenv("PATH", path.c_str(), 1);
+}
+
+// A stand-in for ssh that runs the command here, as a host would: it passes over the options,
+// makes the control socket's path where it is the run's own connection, notes each job's
+// destination in its log, and refuses the destination "refused" as a host gone.
+constexpr std::string_view kSshStandIn = R"(#!/bin/sh
+master= path=
+while [ $# -gt 0 ]; do
+  case $1 in
+    -o) case $2 in ControlPath=*) path=${2#ControlPath=} ;; ControlMaster=yes) master=1 ;; esac
+        shift 2 ;;
+    -*) shift ;;
+    *) break ;;
+  esac
+done
+to=$1
+shift
+if [ "$to" = refused ]; then echo "ssh: connect to host refused: Connection refused" >&2; exit 255; fi
+if [ -n "$master" ]; then : >"$path"; else echo "$to" >>"$0.log"; fi
+exec sh -c "$*"
+)";
+
+// Over hosts every job runs here under parallel and on its slot's host by one session, its
+// bytes on the session's input: the whole answers over two hosts and a local slot, every host
+// given a job; a host that refuses fails its job, named by the line (and, retried, the job
+// moves on to the other host, the run complete but for a line naming the host).
+TEST_F(ParallelRun, HostsGetTheirJobsOnTheSessionsInput) {
+  if (!gnu_parallel_installed()) GTEST_SKIP() << "GNU parallel is not installed";
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (std::string(FREECELLS_PRODUCT_DIR) + ":" + path).c_str(), 1);
+  std::mt19937 rng(44);
+  std::string input;
+  for (int i = 0; i < 200; ++i) input += random_case(rng, 8, 8, 3);
+  input += random_case(rng, 2147483647, 2147483647, 12000);
+  for (int i = 0; i < 30; ++i) input += random_case(rng, 100000, 100000, 300);
+  input += "0 0 0\n";
+  std::string lines;
+  freecells_on(input, lines);
+  const TempFile file(input);
+  const TempFile ssh(std::string{kSshStandIn});
+  ASSERT_EQ(chmod(ssh.path.c_str(), 0700), 0);
+  const std::string log = ssh.path + ".log";
+  // The line: its start, then its end after the job's number and cases.
+  const std::string refused = " refused: ssh: connect to host refused: Connection refused\n";
+  const std::pair<std::string, std::string> refused_job{
+      "freecells-parallel: job ", ") on " + ssh.path + " refused failed:" + refused.substr(9)};
+  const std::pair<std::string, std::string> refused_host{
+      "freecells-parallel: the answers are complete, but " + ssh.path + refused, ""};
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::pair<std::string, std::string> err;  // its start and end; empty: none
+    std::vector<std::string> each_used;       // hosts that each ran a job
+  } rows[] = {
+      {{"-S", "2/" + ssh.path + " a", "-S", "1/" + ssh.path + " b", "-S", "1/:"},
+       0,
+       {},
+       {"a", "b"}},
+      {{"-S", "2/" + ssh.path + " a", "-S", "2/" + ssh.path + " refused"}, 1, refused_job, {}},
+      {{"--retries", "2", "-S", "2/" + ssh.path + " a", "-S", "2/" + ssh.path + " refused"},
+       0,
+       refused_host,
+       {"a"}},
+  };
+  for (const auto& row : rows) {
+    std::filesystem::remove(log);
+    std::vector<std::string> arguments{"--spread"};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    arguments.push_back(file.path);
+    const ProgramRun run =
+        run_program(FREECELLS_PARALLEL_BINARY, "", {.arguments = arguments, .wall_seconds = 120});
+    const std::string what = row.arguments[row.arguments.size() - 1];
+    EXPECT_EQ(run.status, row.status) << what << ": " << run.err;
+    if (row.status == 0) {
+      EXPECT_EQ(run.out, lines) << what;
+    } else {
+      EXPECT_EQ(lines.rfind(run.out, 0), 0u) << what << ": not a prefix of freecells' answers";
+    }
+    if (row.err.first.empty()) {
+      EXPECT_EQ(run.err, "") << what;
+    } else {
+      EXPECT_TRUE(run.err.starts_with(row.err.first) && run.err.ends_with(row.err.second))
+          << what << ": " << run.err;
+      EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
+    }
+    std::ifstream used(log);
+    const std::string hosts((std::istreambuf_iterator<char>(used)), {});
+    for (const std::string& host : row.each_used) {
+      EXPECT_NE(hosts.find(host + "\n"), std::string::npos) << what << ": no job on " << host;
+    }
+  }
+  std::filesystem::remove(log);
   setenv("PATH", path.c_str(), 1);
 }
 
