@@ -11,7 +11,7 @@
 # user made for the run who cannot read the files the runs start from: a job that was not sent
 # its data fails there as on a real host.
 #
-# Needs root, GNU parallel, rsync, bc, ssh and sshd, and the installed package (its programs
+# Needs root, GNU parallel, bc, ssh and sshd, and the installed package (its programs
 # run on the hosts). Usage: tests/parallel_lines.sh SHAPE_STREAM_PROGRAM SOURCE_DIR
 set -euo pipefail
 shape_stream=$1
