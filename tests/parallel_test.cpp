@@ -27,6 +27,7 @@
 #include "driver/parallel/join.hpp"
 #include "driver/parallel/options.hpp"
 #include "driver/parallel/plan.hpp"
+#include "driver/parallel/slots.hpp"
 #include "driver/part.hpp"
 #include "tests/case_stream_rows.hpp"
 #include "tests/program_runner.hpp"
@@ -511,6 +512,19 @@ TEST(ParallelHosts, ReadsEachFormOfLogin) {
   EXPECT_EQ(read_login("8/me@node1").slot_count(3), 8);
   EXPECT_EQ(read_login("@big/node2").slot_count(3), 3);
   EXPECT_EQ(read_login("node1").slot_count(3), 3);
+  // The plan's slots and GNU parallel's (the hosts' together) agree.
+  ParallelOptions options;
+  options.logins = {"@big/16/node2,3/node1", "node4", "2/:"};
+  options.jobs = 5;
+  int64_t slots = 0;
+  std::string error;
+  ASSERT_TRUE(count_slots(options, slots, error)) << error;
+  EXPECT_EQ(slots, 16 + 3 + 5 + 2);
+  std::vector<std::string> given;
+  ASSERT_TRUE(read_logins(options, given, error));
+  std::vector<HostLogin> logins;
+  for (const std::string& login : given) logins.push_back(read_login(login));
+  EXPECT_EQ(HostConnections(logins, "/tmp/run", "freecells-parallel.AbC123", 5, 5).slots(), slots);
 }
 
 // Quoted text is one word of the shell, whatever it holds.

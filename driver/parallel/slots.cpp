@@ -12,8 +12,12 @@ namespace freecells {
 
 namespace {
 
-// The slots of one sshlogin: its "N/" prefix, else the default.
+// The slots of one sshlogin: its "N/" prefix, after any "@GROUPS/", else the default.
 int64_t login_slots(std::string_view login, int64_t otherwise) {
+  if (login.starts_with('@')) {
+    const std::size_t groups = login.find('/');
+    login.remove_prefix(groups == std::string_view::npos ? login.size() : groups + 1);
+  }
   const std::size_t slash = login.find('/');
   int64_t n = 0;
   if (slash != std::string_view::npos && slash > 0) {
