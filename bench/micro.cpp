@@ -185,6 +185,29 @@ void BM_SumOfWindowCounts(benchmark::State& state) {
 }
 BENCHMARK(BM_SumOfWindowCounts)->Apply(rank_sum_args);
 
+// The pass where windows are narrow, as on boards much wider than K and far taller (10^7 x 10^9
+// at K = 3*10^4): 30,000 random members below 10^7, 15,000 bounds below 5*10^6 and windows 100
+// wide (a third of a member on average), so a block's 16 windows span a few thousand values,
+// less than 2^15. Items as above. Args: the copy.
+void BM_SumOfNarrowWindowCounts(benchmark::State& state) {
+  const auto& copy = copy_row(rank_sums::copies(), state);
+  if (!available(copy)) return state.SkipWithError("not on this processor");
+  std::mt19937 rng(5);
+  const auto list = [&](std::size_t n, uint32_t below) {
+    std::set<uint32_t> values;
+    while (values.size() < n) values.insert(static_cast<uint32_t>(rng() % below));
+    return std::vector<uint32_t>(values.begin(), values.end());
+  };
+  const std::vector<uint32_t> members = list(30000, 10000000), h = list(15000, 5000000);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        rank_sums::window_sum(copy, members, h.data(), h.data() + h.size(), 7500000, 100));
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(members.size() + h.size()));
+}
+BENCHMARK(BM_SumOfNarrowWindowCounts)
+    ->DenseRange(0, static_cast<int>(rank_sums::copies().size()) - 1, 1);
+
 }  // namespace
 }  // namespace freecells
 

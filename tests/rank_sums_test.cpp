@@ -146,5 +146,71 @@ TEST(RankSums, EveryCopyCountsEachBoundsWindow) {
   for (const Case& c : cases) expect_every_copy_windows(c.sorted, c.h, c.top, c.width, c.what);
 }
 
+std::vector<uint32_t> joined(std::vector<uint32_t> a, const std::vector<uint32_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Blocks whose members to compare span less than 2^16, with windows narrower than 2^15, which the
+// AVX2 copy counts in 16-bit lanes, and their edges: members 2^16 past a window (the same low 16
+// bits as a member in it), either side of where the first 24 members are taken at once (their last
+// less than 2^16 past the smallest bound, or exactly 2^16); a block's span either side of 2^16;
+// windows holding more than 24 members, and one holding 2^15 - 1 or 2^15; a list that ends within a
+// block's first 24. Bounds 1000..1015 unless told (top 1015 less h in 0..15).
+TEST(RankSums, EveryCopyCountsNarrowWindowsExactly) {
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> sorted, h;
+    int64_t top;
+    uint32_t width;
+  };
+  const uint32_t past = 1000 + 65536;  // the low 16 bits of bound 1000
+  const Case cases[] = {
+      {"members 2^16 past the windows only", range(past, 40), range(0, 16), 1015, 10},
+      {"members in the windows, then 2^16 past them", joined(range(1000, 20), range(past, 40)),
+       range(0, 16), 1015, 10},
+      {"the 24th member 2^16 - 1 past the smallest bound",
+       joined(joined(range(1000, 23), {past - 1}), range(past + 1, 20)), range(0, 16), 1015, 30},
+      {"the 24th member 2^16 past the smallest bound",
+       joined(joined(range(1000, 23), {past}), range(past + 1, 20)), range(0, 16), 1015, 30},
+      {"a block spanning 2^16 - 1 with its windows",
+       joined(range(5000, 390, 170), range(71536, 30)),
+       {0, 64000},
+       70000,
+       1535},
+      {"a block spanning 2^16 with its windows",
+       joined(range(5000, 390, 170), range(71536, 30)),
+       {0, 64000},
+       70000,
+       1536},
+      {"windows holding more than 24 members", range(990, 300), range(0, 16), 1015, 100},
+      {"a window holding 2^15 - 1 members", range(1000, 40000), {15}, 1015, 32767},
+      {"a window holding 2^15 members", range(1000, 40000), {15}, 1015, 32768},
+      {"16 windows holding 2^15 - 16 members", range(1000, 40000), range(0, 16), 1015, 32752},
+      {"a list ending within a block's first 24", range(1000, 10), range(0, 16), 1015, 5},
+      {"members on the windows' ends, 2^16 past", range(1010, 30, 65536), range(0, 16), 1015, 10},
+  };
+  for (const Case& c : cases) expect_every_copy_windows(c.sorted, c.h, c.top, c.width, c.what);
+}
+
+// Random narrow blocks: members a few apart to 2^17, so that some blocks' members pass
+// smallest + 2^16 within their first 24, and spans either side of 2^16.
+TEST(RankSums, EveryCopyMatchesOnNarrowRandomLists) {
+  std::mt19937 rng(23);
+  for (int trial = 0; trial < 200; ++trial) {
+    const auto span = std::uniform_int_distribution<uint32_t>(1000, 1u << 19)(rng);
+    const auto list = [&](std::size_t at_most) {
+      std::set<uint32_t> values;
+      const std::size_t n = std::uniform_int_distribution<std::size_t>(1, at_most)(rng);
+      for (std::size_t i = 0; i < n; ++i) values.insert(static_cast<uint32_t>(rng() % span));
+      return std::vector<uint32_t>(values.begin(), values.end());
+    };
+    const std::vector<uint32_t> sorted = list(400), h = list(100);
+    const int64_t top = int64_t{h.back()} + std::uniform_int_distribution<int64_t>(0, span)(rng);
+    const auto width = std::uniform_int_distribution<uint32_t>(0, 1u << 15)(rng);
+    expect_every_copy_windows(sorted, h, top, width, "narrow random lists");
+  }
+}
+
 }  // namespace
 }  // namespace freecells
