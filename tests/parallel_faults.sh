@@ -15,7 +15,8 @@
 # or the cases between which the answers end, and they must. A line that names the first case
 # whose answer could not be written names one past those out (@NEXT@), or, where a reader went
 # away, one that the pipe between could have held. SIG:parallel sends it to GNU
-# parallel itself instead, the run's child of that name; A+B sends B a second after A;
+# parallel itself instead, the run's child of that name; SIG:early sends it while the only jobs
+# running are the early ones the run started itself; A+B sends B a second after A;
 # ignored:SIG starts the run with SIG ignored. A row of several signals runs once with
 # each, its status 128+N and @SIG@ its name.
 # PARALLEL_FAULTS_ONLY=REGEX runs the rows whose names match.
@@ -174,6 +175,12 @@ rows=(
   "a program a job runs not found there (status 127)|mixed|--spread -j 4|FAULT_JOB=3 FAULT_DOES=not-found|file|-|1|^freecells-parallel: job 3 \(case.*\) on this machine failed: it ended with status 127: a program it runs \(timeout, freecells-job\) was not found there\$|20|prefix|1"
   "a job killed by a signal (SIGXFSZ, as a file size limit sends)|mixed|--spread -j 4|FAULT_JOB=3 FAULT_DOES=killed|file|-|1|^freecells-parallel: job 3 \(case.*\) on this machine failed: it was killed by signal $(kill -l XFSZ)\$|20|prefix|1"
   "a job slow within its time-out|mixed|--spread -j 4 --timeout 2|FAULT_JOB=3 FAULT_DOES=slow|file|-|0||20|whole|1"
+  "an early job (one of the first round, started before GNU parallel's first) killed by a signal|mixed|--spread -j 4|FAULT_JOB=1 FAULT_DOES=killed|file|-|1|^freecells-parallel: job 1 \(case.*\) on this machine failed: it was killed by signal $(kill -l XFSZ)\$|20|none|1"
+  "an early job stopped past its time-out|mixed|--spread -j 4 --timeout 2|FAULT_JOB=1 FAULT_DOES=stop|file|-|1|^freecells-parallel: job 1 \(case.*\) on this machine failed: it ran past its time-out of 2 s\$|20|none|1"
+  "an early job stopped, retried|mixed|--spread -j 4 --timeout 2 --retries 2|FAULT_JOB=1 FAULT_DOES=stop-once|file|-|0||20|whole|1"
+  "an early job failing with later answers pending|tiny|--spread -j 4|FAULT_JOB=1 FAULT_DOES=fail-late|file|-|1|^freecells-parallel: job 1 \(cases 1\.\.[0-9]+\) on this machine failed: it ended with status 1\$|10|none|3"
+  "a stop signal while only early jobs run|mixed|--spread -j 4|FAULT_JOB=1 FAULT_DOES=slow|file|TERM:early|143|^freecells-parallel: stopped by SIGTERM; no answer was out\$|10|none|3"
+  "the run killed (SIGKILL) while only early jobs run|mixed|--spread -j 4|FAULT_JOB=1 FAULT_DOES=slow|file|KILL:early|137||10|none|5"
 )
 # Rows that fail today, kept out of the run until fixed (PARALLEL_FAULTS_ALL=1 runs them).
 failing_today=(
@@ -241,10 +248,19 @@ run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
   status=''
   while kill -0 "$pid" 2>/dev/null; do
     elapsed=$(((${EPOCHREALTIME/./} - ${start/./}) / 1000))
-    if [ "$signal" != - ] && [ "${signal#ignored:}" = "$signal" ] && [ -z "$sent" ] && [ -s "$work/out" ]; then
+    # SIG:early is sent to the run once it has started an early job of its own (a child of it
+    # named freecells-job), before any answer is out; any other signal once the first answers are.
+    local trigger=''
+    if [ "${signal%:early}" != "$signal" ]; then
+      [ -z "$sent" ] && pgrep -x freecells-job -P "$pid" >/dev/null && trigger=1
+    elif [ -s "$work/out" ]; then
+      trigger=1
+    fi
+    if [ "$signal" != - ] && [ "${signal#ignored:}" = "$signal" ] && [ -z "$sent" ] && [ -n "$trigger" ]; then
       local first=${signal%+*}
       case $first in
       *:parallel) kill "-${first%:parallel}" "$(pgrep -x parallel -P "$pid")" ;;
+      *:early) kill "-${first%:early}" "$pid" ;;
       *) kill "-$first" "$pid" ;;
       esac
       sent=$elapsed

@@ -22,6 +22,7 @@
 #include "driver/case_loop.hpp"
 #include "driver/job.hpp"
 #include "driver/job_frame.hpp"
+#include "driver/parallel/early_jobs.hpp"
 #include "driver/parallel/host_connections.hpp"
 #include "driver/parallel/job_bytes.hpp"
 #include "driver/parallel/join.hpp"
@@ -430,6 +431,33 @@ TEST(ParallelJoin, NamesAJobsCases) {
 }
 
 // --- The options.
+
+// The joblog gives each early job its own start and run time, on the job's first line alone (a
+// second attempt is a run of its own), matched by the whole Seq (job 1 is not job 12); every
+// other byte stays, the header's and a torn last line's too.
+TEST(EarlyJoblog, GivesEachEarlyJobItsOwnTimesOnce) {
+  const std::string header =
+      "Seq\tHost\tStarttime\tJobRuntime\tSend\tReceive\tExitval\tSignal\tCommand\n";
+  const std::vector<EarlyRun> runs = {{1, 1700000000.0625, 0.5}, {2, 1700000000.125, 12.25}};
+  struct Row {
+    std::string log, expected;
+  };
+  const Row rows[] = {
+      {header, header},
+      {header + "2\t:\t1700000000.300\t     0.100\t0\t9\t0\t0\tjob 2\n",
+       header + "2\t:\t1700000000.125\t    12.250\t0\t9\t0\t0\tjob 2\n"},
+      {header + "12\t:\t1700000000.300\t     0.100\t0\t9\t0\t0\tjob 12\n",
+       header + "12\t:\t1700000000.300\t     0.100\t0\t9\t0\t0\tjob 12\n"},
+      {header + "1\t:\t1700000000.300\t     2.000\t0\t0\t124\t0\tjob 1\n" +
+           "1\t:\t1700000002.500\t     0.400\t0\t9\t0\t0\tjob 1\n",
+       header + "1\t:\t1700000000.062\t     0.500\t0\t0\t124\t0\tjob 1\n" +
+           "1\t:\t1700000002.500\t     0.400\t0\t9\t0\t0\tjob 1\n"},
+      {header + "3\t:\t1700000000.300\t     0.100\t0\t9\t0\t0\tjob 3\n2\t:\t17",
+       header + "3\t:\t1700000000.300\t     0.100\t0\t9\t0\t0\tjob 3\n2\t:\t17"},
+      {"1\t:\t1\t2\tthe first line is the header\n", "1\t:\t1\t2\tthe first line is the header\n"},
+  };
+  for (const Row& row : rows) EXPECT_EQ(early_joblog(row.log, runs), row.expected) << row.log;
+}
 
 TEST(ParallelOptions, ReadsEachFormAndRefusesMisuse) {
   const struct {

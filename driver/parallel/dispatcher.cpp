@@ -56,7 +56,8 @@ Dispatcher::Dispatcher(const ParallelOptions& options, RunDirectory& directory, 
       jobs_(jobs),
       bytes_(bytes),
       join_(join),
-      hosts_(hosts) {
+      hosts_(hosts),
+      slots_(slots) {
   // Parallel's start, with a margin, against the work the other slots take off this one.
   const bool gains = options.hosts() || slots > 1;
   alone_below_ = options.spread ? 0
@@ -111,8 +112,14 @@ void Dispatcher::start() {
     error = link_input(bytes_.source, directory_.path());
   }
   if (error == 0 && hosts_ != nullptr) hosts_->start();
+  // Here parallel is given the slots the early jobs fill, as the run counted them.
+  ParallelOptions given = options_;
+  if (hosts_ == nullptr && !given.jobs) given.jobs = slots_;
   if (error == 0) {
-    error = parallel_.start(parallel_arguments(options_, directory_, hosts_), directory_);
+    error = parallel_.start(parallel_arguments(given, directory_, hosts_), directory_);
+  }
+  if (error == 0 && hosts_ == nullptr) {
+    early_ = std::make_unique<EarlyJobs>(directory_, slots_, parallel_.pid());
   }
   if (error == 0) {
     try {
@@ -133,8 +140,15 @@ bool Dispatcher::send(const PlannedJob& job) {
   const int64_t timeout = job_timeout_seconds(job, options_);
   if (timeout > largest_timeout_.load()) largest_timeout_ = timeout;  // this thread alone writes
   sent_ = job.number;
+  if (early_ != nullptr) early_->start(job, job_arguments(job, bytes_.base), timeout);
   FdSink sink(parallel_.input());
   return sink.write(job_line(job, bytes_.base, options_)) == 0;  // EPIPE: parallel has ended
+}
+
+void Dispatcher::finish_early_jobs() {
+  if (early_ == nullptr) return;
+  early_->finish();
+  if (!options_.joblog.empty()) early_->fix_joblog(joblog_path(options_, directory_));
 }
 
 void Dispatcher::end_input() {

@@ -17,6 +17,9 @@
 // only its end: a parallel still there (its output open) past end_bound_seconds is stopped
 // likewise, every answer out, and the run ends with status 1 and a line that says so.
 //
+// On this machine the first round of jobs, one a slot, starts here as they are sent, while
+// parallel starts (early_jobs.hpp); their lines take them over.
+//
 // Tested: tests/parallel_lines.sh (over cores and hosts, and every fault),
 // tests/parallel_faults.sh (parallel stopped, stopped after its last answer, a pipe that pauses
 // with jobs sent) and
@@ -25,10 +28,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "driver/parallel/early_jobs.hpp"
 #include "driver/parallel/gnu_parallel.hpp"
 #include "driver/parallel/host_connections.hpp"
 #include "driver/parallel/job_bytes.hpp"
@@ -67,6 +72,9 @@ class Dispatcher final : public JobTaker {
   void finish_reading() {
     if (reader_.joinable()) reader_.join();
   }
+  // Once parallel has ended: the early jobs ended and waited for, and the user's joblog given
+  // their real start and run time.
+  void finish_early_jobs();
 
  private:
   void start();
@@ -83,7 +91,9 @@ class Dispatcher final : public JobTaker {
   const JobBytes& bytes_;
   Join& join_;
   HostConnections* hosts_;
+  const int64_t slots_;
   ParallelProcess parallel_;
+  std::unique_ptr<EarlyJobs> early_;  // jobs here only, once parallel is started
   std::thread reader_;
   int64_t alone_below_, start_at_;
   int64_t waiting_cost_ = 0;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include "driver/parallel/early_jobs.hpp"
 #include "driver/parallel/host_connections.hpp"
 #include "driver/parallel/job_bytes.hpp"
 #include "driver/parallel/join.hpp"
@@ -69,9 +70,11 @@ std::vector<std::string> parallel_arguments(const ParallelOptions& options,
   // end are empty arguments, which freecells-job ignores. The job's shell (/bin/sh) gives way to
   // timeout(1) (exec), so that parallel sees a job killed by a signal as killed by it, not as the
   // shell's status 128+N.
+  // A job that this process started early (early_jobs.hpp) is taken over by its line, once.
   if (hosts == nullptr) {
-    a.insert(a.end(), {"exec", "timeout", "--kill-after=" + std::to_string(kJobKillAfterSeconds),
-                       "{1}", "freecells-job", "{2}", "{3}", "{4}", "{5}", "{6}", "{7}", "{8}"});
+    a.insert(a.end(), {early_job_takeover(), "exec", "timeout",
+                       "--kill-after=" + std::to_string(kJobKillAfterSeconds), "{1}",
+                       "freecells-job", "{2}", "{3}", "{4}", "{5}", "{6}", "{7}", "{8}"});
     return a;
   }
   a.insert(a.end(), {"exec", hosts->job_command(kJobKillAfterSeconds), "{%}", "{#}", "{1}", "{2}",
@@ -89,12 +92,18 @@ int64_t job_timeout_seconds(const PlannedJob& job, const ParallelOptions& option
 // the input here (job_bytes.hpp), as a job on a host gets them too. Parallel runs in the run's
 // directory.
 std::string job_line(const PlannedJob& job, uint64_t base, const ParallelOptions& options) {
-  const std::string parts =
-      job.parts > 0 ? "\t" + std::to_string(job.part) + "\t" + std::to_string(job.parts) : "";
-  const std::string timeout = std::to_string(job_timeout_seconds(job, options)) + "\t";
-  return timeout + "--bytes\t" + std::to_string(base + job.offset) + "+" +
-         std::to_string(job.length) + "\t" + std::to_string(job.number) + "\t" +
-         std::to_string(job.first_case) + "\t" + std::string(kInputName) + parts + "\n";
+  std::string line = std::to_string(job_timeout_seconds(job, options)) + "\t";
+  for (const std::string& argument : job_arguments(job, base)) line += argument + "\t";
+  line.back() = '\n';
+  return line;
+}
+
+std::vector<std::string> job_arguments(const PlannedJob& job, uint64_t base) {
+  std::vector<std::string> a = {
+      "--bytes", std::to_string(base + job.offset) + "+" + std::to_string(job.length),
+      std::to_string(job.number), std::to_string(job.first_case), std::string(kInputName)};
+  if (job.parts > 0) a.insert(a.end(), {std::to_string(job.part), std::to_string(job.parts)});
+  return a;
 }
 
 JobEnd read_joblog(const std::string& path, int64_t number) {

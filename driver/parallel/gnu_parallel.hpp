@@ -5,7 +5,9 @@
 // stop_signals.hpp), with its standard input and output on pipes of this process, its standard
 // error in a file of the run's directory, and the run's directory as its working directory,
 // where the jobs' files are named. It runs freecells-job once a line, --keep-order, and halts
-// soon after the first job that fails; each job under timeout(1).
+// soon after the first job that fails; each job under timeout(1). Here a line whose job this
+// process started early takes that job over instead (early_jobs.hpp), and parallel is given the
+// run's slots (-j), which the early jobs fill.
 //
 // Tested: tests/parallel_faults.sh (the time-out, the drain, --plain), tests/parallel_lines.sh
 // and tests/parallel_test.cpp, through freecells-parallel.
@@ -47,6 +49,8 @@ int64_t job_timeout_seconds(const PlannedJob& job, const ParallelOptions& option
 // A job as parallel's input line (a local one's time-out first), its local bytes at `base` +
 // job.offset of the input.
 std::string job_line(const PlannedJob& job, uint64_t base, const ParallelOptions& options);
+// freecells-job's arguments for a job, as its line gives them after its time-out.
+std::vector<std::string> job_arguments(const PlannedJob& job, uint64_t base);
 
 // What the joblog at `path` says of job `number`: its host, exit value and signal, where it
 // ended.
@@ -71,6 +75,8 @@ class ParallelProcess {
   // Starts `arguments` (argv[0] found on PATH) in the run's directory. 0 or an errno value.
   int start(const std::vector<std::string>& arguments, const RunDirectory& directory);
   bool running() const { return pid_ > 0; }
+  // Its process id, which is its process group's too; -1 where it is not running.
+  pid_t pid() const { return pid_; }
   int input() const { return to_; }
   int output() const { return from_; }
   void close_input();

@@ -245,6 +245,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
       dispatcher.end_input();
       dispatcher.finish_reading();
       dispatcher.parallel().wait();
+      dispatcher.finish_early_jobs();
     }
     gone = close_hosts(hosts.get());
     BlockSink block(output);
@@ -257,6 +258,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     dispatcher.end_input();
     dispatcher.finish_reading();  // the join stops parallel where it stops
     const bool ended_itself = dispatcher.parallel().wait();
+    dispatcher.finish_early_jobs();
     gone = close_hosts(hosts.get());
     end_by_write_signal(join.write_error(), directory, output, errors);
     if (join.write_error() != 0) {
