@@ -85,7 +85,7 @@ inline bool affordable(const NamedPlan& plan, const BoardCase& c) {
       return (columns != ColumnWay::cell_by_cell || k * h <= kBudget) &&
              (columns != ColumnWay::by_windows || (k + 4) * (h + w) / 64 <= kBudget) &&
              ((columns != ColumnWay::by_merges && columns != ColumnWay::by_merged_laps &&
-               columns != ColumnWay::by_shifted_laps) ||
+               columns != ColumnWay::by_shifted_laps && columns != ColumnWay::by_lap_counts) ||
               k * ((h + w) / std::max<int64_t>(w + 1, 1)) <= kBudget / 64) &&
              (rows != RowWay::cell_by_cell || k * w <= kBudget) &&
              (rows != RowWay::by_windows || (k + 4) * w / 64 <= kBudget);

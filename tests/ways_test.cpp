@@ -115,7 +115,7 @@ TEST(Ways, PicksOnShapesThatDecide) {
   EXPECT_EQ(cheapest_at(2000000, vp2intersect), ColumnWay::by_merged_laps);
   EXPECT_EQ(cheapest_at(3000000, vp2intersect), ColumnWay::by_shifted_laps);
   EXPECT_EQ(cheapest_at(3000004, vp2intersect), ColumnWay::by_shifted_laps);
-  EXPECT_EQ(cheapest_at(8000000, vp2intersect), ColumnWay::by_shifted_laps);
+  EXPECT_EQ(cheapest_at(8000000, vp2intersect), ColumnWay::by_lap_counts);
   for (const int64_t height : {2000000, 3000000, 5000000, 8000000}) {
     EXPECT_NE(cheapest_at(height, avx2), ColumnWay::by_shifted_laps) << height;
   }
@@ -143,6 +143,54 @@ TEST(Ways, TheAvx2OnlyPricesAreTheTablesAvx2Rows) {
 #else
   GTEST_SKIP() << "the vector copies are for x86-64";
 #endif
+}
+
+// The lap counts' table is a byte a residue: made for boards 3 to 2^23 wide, for the laps the
+// merged laps take (2 to 16), and priced dearer where it outgrows the second-level cache, so that
+// there it yields to the lap pairs and merged laps with VP2INTERSECT. The picks are the ways
+// freecells_ways times fastest on each kind, built with VP2INTERSECT and as AVX2-only.
+TEST(Ways, LapCountsWhereTheirTableFits) {
+  const auto sizes = [](int64_t width, int64_t height, const Prices& prices) {
+    const int64_t lines = std::min<int64_t>(10000, std::min(width, height));
+    return BoardSizes{width, height, lines, lines, 10000, 10000, prices};
+  };
+  const struct {
+    int64_t width, height;
+    bool usable;
+  } fits[] = {
+      {1000000, 1500000, false},
+      {1000000, 2000000, true},
+      {1000000, 16016015, true},
+      {1000000, 17017000, false},
+      {8388608, 16777218, true},
+      {8388609, 16777220, false},
+      {3, 7, true},
+      {3, 64, true},
+      {3, 68, false},
+      {2, 7, false},
+  };
+  for (const auto& c : fits) {
+    EXPECT_EQ(way_row(ColumnWay::by_lap_counts).usable(sizes(c.width, c.height, kAvx2Only)),
+              c.usable)
+        << c.width << " x " << c.height;
+  }
+  const struct {
+    int64_t width, height;
+    ColumnWay with_vp2intersect, with_avx2_alone;
+  } picks[] = {
+      {1000000, 2000000, ColumnWay::by_merged_laps, ColumnWay::by_lap_counts},
+      {1000000, 3000000, ColumnWay::by_shifted_laps, ColumnWay::by_lap_counts},
+      {1000000, 8000000, ColumnWay::by_lap_counts, ColumnWay::by_lap_counts},
+      {4000000, 12000000, ColumnWay::by_shifted_laps, ColumnWay::by_lap_counts},
+      {8000000, 16000000, ColumnWay::by_merged_laps, ColumnWay::by_lap_counts},
+  };
+  for (const auto& c : picks) {
+    EXPECT_EQ(cheapest(column_ways(), sizes(c.width, c.height, Prices::reference())).way,
+              c.with_vp2intersect)
+        << c.width << " x " << c.height << " (VP2INTERSECT)";
+    EXPECT_EQ(cheapest(column_ways(), sizes(c.width, c.height, kAvx2Only)).way, c.with_avx2_alone)
+        << c.width << " x " << c.height << " (AVX2 only)";
+  }
 }
 
 // The ways a few named shapes are counted by, with K random pieces (so about K marked lines
@@ -177,13 +225,13 @@ TEST(Ways, NamedShapesCountByTheirWays) {
       {"2351082 x 1221698260, K = 3*10^4", 2351082, 1221698260, 30000, avx2_only,
        "through windows / by windows"},
       {"3 times taller than wide, 10^6, K = 3*10^4", 1000000, 3000000, 30000, avx2_only,
-       "by windows / by windows"},
+       "by lap counts / by windows"},
       {"10^6 x 10^9, K = 3*10^4 (through windows within 5%)", 1000000, 1000000000, 30000, avx2_only,
        "through ranks / by windows"},
       {"twice as tall as wide, 10^6, K = 10^4", 1000000, 2000000, 10000, avx2_only,
-       "by merged laps / by windows"},
+       "by lap counts / by windows"},
       {"3 times taller than wide, 10^6, K = 10^4", 1000000, 3000000, 10000, avx2_only,
-       "by shifted laps / by windows"},
+       "by lap counts / by windows"},
       {"10^6 x 2147483647, K = 3*10^4", 1000000, kMax, 30000, avx2_only,
        "through ranks / by windows"},
   };

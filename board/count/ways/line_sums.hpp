@@ -41,6 +41,10 @@ int64_t rows_by_merges(SparseCount& sparse);
 int64_t columns_by_merged_laps(SparseCount& sparse);
 // The same laps as pairs of lap 0's cells and A under every lap's shift at once.
 int64_t columns_by_shifted_laps(SparseCount& sparse);
+// The same laps by a table of W - 1 bytes: for each residue, the laps that take it onto A.
+int64_t columns_by_lap_counts(SparseCount& sparse);
+// The widest board the lap counts' table is made for (a byte a residue: 8 MB).
+constexpr int64_t kLapCountsMaxWidth = int64_t{1} << 23;
 // The laps of W + 1 rows it merges at once on a W x H board: the full laps, and the last one
 // too where more than half full.
 int64_t merged_laps(int64_t width, int64_t height);

@@ -15,9 +15,20 @@
 // repeated to look up. Cheaper where the processor compares blocks of 16 under all shifts in
 // one pass (VP2INTERSECT). Usable for 2 to kMostLapShifts laps on boards at least 3 wide.
 //
+// The way by lap counts counts them by a table instead: for each residue p < W - 1, the laps j
+// whose shift takes p onto A ((p + 2j) mod (W-1) in A), a byte each, made once a case (W - 1
+// bytes, and L |A| increments). A column then reads one byte for each of lap 0's cells, |D|
+// reads in ascending order whatever L, where the lap pairs pass |D| + |A| values under L
+// shifts: cheaper where the table stays in the processor's caches and the lap pairs have no
+// VP2INTERSECT. Usable for 2 to kMostMergedLaps laps on boards at least 3 and at most
+// kLapCountsMaxWidth wide.
+//
 // Tested: forced on every shape of tests/board_shapes_test.cpp and every small board of
 // tests/board_test.cpp (boards 2 to 3 times as tall as wide and more); fuzz/board_fuzz.cpp.
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 #include "board/count/kernels/merges/lap_pairs.hpp"
 #include "board/count/ways/line_sums.hpp"
@@ -171,6 +182,36 @@ void members_past_the_wrap(SparseCount& sparse, int64_t laps) {
   pad_lap_list(members);
 }
 
+// counts[p] = #{j < laps : (p + 2j) mod (W-1) in A} for p < W - 1 (at most laps <= 255).
+void lap_counts_of_antidiagonals(SparseCount& sparse, int64_t laps) {
+  std::vector<uint8_t>& counts = sparse.s.lap_counts;
+  const int64_t q2 = sparse.q2;
+  counts.assign(static_cast<std::size_t>(q2), 0);
+  for (const uint32_t a : sparse.a) {
+    int64_t p = a;
+    for (int64_t j = 0; j < laps; ++j) {
+      ++counts[static_cast<std::size_t>(p)];
+      p -= 2;
+      p += p < 0 ? q2 : 0;  // q2 >= 2
+    }
+  }
+}
+
+// The laps' cells on A of one stretch of lap 0's cells (values below W - 1): a byte read each,
+// in two sums so that the adds do not wait on each other.
+int64_t sum_of_lap_counts(const uint8_t* counts, ShiftedList cells) {
+  const uint32_t* stored = cells.stored;
+  const uint32_t offset = cells.offset;
+  uint32_t even = 0, odd = 0;  // at most 255 (W + 1) each, W < 2^24
+  std::size_t i = 0;
+  for (; i + 2 <= cells.size; i += 2) {
+    even += counts[static_cast<uint32_t>(stored[i] + offset)];
+    odd += counts[static_cast<uint32_t>(stored[i + 1] + offset)];
+  }
+  if (i < cells.size) even += counts[static_cast<uint32_t>(stored[i] + offset)];
+  return int64_t{even} + odd;
+}
+
 }  // namespace
 
 int64_t merged_laps(int64_t width, int64_t height) {
@@ -203,6 +244,21 @@ int64_t columns_by_shifted_laps(SparseCount& sparse) {
   return sparse.sum_over_columns([&](int64_t x) {
     const int64_t on_laps = sum_over_lap_stretches(sparse, x, 0, sparse.q1, [&](ShiftedList cells) {
       return count_lap_pairs(cells, members, shifts);
+    });
+    return last_lap.column(x, on_laps);
+  });
+}
+
+int64_t columns_by_lap_counts(SparseCount& sparse) {
+  const int64_t laps = merged_laps(sparse.w, sparse.h);
+  assert(sparse.w >= 3 && sparse.w <= kLapCountsMaxWidth && laps >= 2 && laps <= 255);
+  lap_counts_of_antidiagonals(sparse, laps);
+  reflect_diagonals(sparse);
+  const uint8_t* counts = sparse.s.lap_counts.data();
+  const LastLap last_lap(sparse, laps);
+  return sparse.sum_over_columns([&](int64_t x) {
+    const int64_t on_laps = sum_over_lap_stretches(sparse, x, 0, sparse.q1, [&](ShiftedList cells) {
+      return sum_of_lap_counts(counts, cells);
     });
     return last_lap.column(x, on_laps);
   });

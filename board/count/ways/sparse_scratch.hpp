@@ -39,6 +39,8 @@ struct SparseScratch {
   std::vector<uint32_t> lapped_repeat_extra;
   std::vector<uint32_t> lapped_rotated;
   std::vector<uint32_t> lapped_spare;
+  // lap counts: for each residue p < W - 1, the laps j with (p + 2j) mod (W - 1) in A
+  std::vector<uint8_t> lap_counts;
   // through ranks: r >> 1 for the even and for the odd r in D, ascending
   std::vector<uint32_t> diagonal_halves[2];
   RankIndex diagonal_halves_index[2];

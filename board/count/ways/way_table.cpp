@@ -56,6 +56,10 @@ int64_t column_merge_values(const BoardSizes& s) {
 // more than one copy holds costs look-ups a column: about (laps - 1) |A|^2 / (W - 1) of them
 // where A is spread at random (the way itself goes lap by lap where the sets hold more).
 constexpr int64_t kMostMergedLaps = 16;
+// A byte of the lap counts read, in quarter units, where the table fits the second-level cache
+// (half as much again past it).
+constexpr int64_t kLapCountRead = 4;
+constexpr int64_t kLapCountsInCacheWidth = int64_t{1} << 20;
 template <int64_t kMostLaps>
 bool laps_at_once_fit(const BoardSizes& s) {
   if (s.width < 3) return false;
@@ -90,6 +94,21 @@ int64_t shifted_laps_cost(const BoardSizes& s) {
          kColumnMergeFixed * (alone == 0 ? 1 : 2);
 }
 
+// The lap counts, for 2 to kMostMergedLaps laps on boards up to kLapCountsMaxWidth wide: a
+// byte read for each of lap 0's cells on D, dearer where the table (W - 1 bytes) outgrows the
+// processor's second-level cache, and the last lap as the merged laps take it. The table is
+// made once a case: W - 1 bytes written and L |A| increments.
+bool lap_counts_fit(const BoardSizes& s) {
+  return s.width <= kLapCountsMaxWidth && laps_at_once_fit<kMostMergedLaps>(s);
+}
+int64_t lap_counts_cost(const BoardSizes& s) {
+  const int64_t lap = s.width + 1, alone = rows_alone(s);
+  const int64_t read = s.width <= kLapCountsInCacheWidth ? kLapCountRead : 3 * kLapCountRead / 2;
+  return s.diagonals * read / 4 +
+         lap_share(s.diagonals + s.antidiagonals, alone, lap) * s.prices.merge_per_8 / 8 +
+         kColumnMergeFixed * (alone == 0 ? 1 : 2);
+}
+
 // Each column has up to 24 runs of ranks, each costing about 2 searches: measured alone at
 // K = 10^4, the fixed cost was a third to an eighth of the 6 searches a run first assumed
 // (docs/history.md). Through windows makes one pass a run where through ranks makes two.
@@ -106,8 +125,8 @@ int64_t window_members(const BoardSizes& s) {
 }
 constexpr int64_t kMostWindowMembers = 1024;
 
-// In tie order: windows, cells, merges, merged laps, shifted laps, through D, through ranks,
-// through windows, then through A only where strictly cheaper.
+// In tie order: windows, cells, merges, merged laps, shifted laps, lap counts, through D, through
+// ranks, through windows, then through A only where strictly cheaper.
 const WayRow<ColumnWay> kColumnWays[] = {
     // ways/by_windows.cpp: each column ANDs bitset windows of the free residues repeated to
     // W + H bits.
@@ -139,6 +158,13 @@ const WayRow<ColumnWay> kColumnWays[] = {
     {ColumnWay::by_shifted_laps, "by shifted laps", laps_at_once_fit<kMostLapShifts>,
      [](const BoardSizes& s) { return 2 * s.antidiagonals; }, shifted_laps_cost,
      columns_by_shifted_laps},
+    // ways/merged_laps.cpp: the same laps by a table, for each residue, of the laps that take
+    // it onto A: a byte read for each of lap 0's cells.
+    {ColumnWay::by_lap_counts, "by lap counts", lap_counts_fit,
+     [](const BoardSizes& s) {
+       return s.width / 16 + merged_laps(s.width, s.height) * s.antidiagonals;
+     },
+     lap_counts_cost, columns_by_lap_counts},
     // ways/walks.cpp: for each r in D, a walk over A (mod W - 1).
     {ColumnWay::through_diagonals, "through D", always, none,
      [](const BoardSizes& s) {

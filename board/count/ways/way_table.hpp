@@ -26,6 +26,7 @@ enum class ColumnWay {
   by_merges,
   by_merged_laps,
   by_shifted_laps,
+  by_lap_counts,
   through_diagonals,
   through_ranks,
   through_windows,
