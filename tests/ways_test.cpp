@@ -146,9 +146,9 @@ TEST(Ways, TheAvx2OnlyPricesAreTheTablesAvx2Rows) {
 }
 
 // The lap counts' table is a byte a residue: made for boards 3 to 2^23 wide, for the laps the
-// merged laps take (2 to 16), and priced dearer where it outgrows the second-level cache, so that
-// there it yields to the lap pairs and merged laps with VP2INTERSECT. The picks are the ways
-// freecells_ways times fastest on each kind, built with VP2INTERSECT and as AVX2-only.
+// merged laps take (2 to 16), and priced dearer as it outgrows the second-level cache. The picks
+// are the ways freecells_ways times fastest on each kind (built with VP2INTERSECT, and as
+// AVX2-only), K pieces at random.
 TEST(Ways, LapCountsWhereTheirTableFits) {
   const auto sizes = [](int64_t width, int64_t height, const Prices& prices) {
     const int64_t lines = std::min<int64_t>(10000, std::min(width, height));
@@ -175,20 +175,24 @@ TEST(Ways, LapCountsWhereTheirTableFits) {
         << c.width << " x " << c.height;
   }
   const struct {
-    int64_t width, height;
+    int64_t width, height, pieces;
     ColumnWay with_vp2intersect, with_avx2_alone;
   } picks[] = {
-      {1000000, 2000000, ColumnWay::by_merged_laps, ColumnWay::by_lap_counts},
-      {1000000, 3000000, ColumnWay::by_shifted_laps, ColumnWay::by_lap_counts},
-      {1000000, 8000000, ColumnWay::by_lap_counts, ColumnWay::by_lap_counts},
-      {4000000, 12000000, ColumnWay::by_shifted_laps, ColumnWay::by_lap_counts},
-      {8000000, 16000000, ColumnWay::by_merged_laps, ColumnWay::by_lap_counts},
+      {1000000, 2000000, 10000, ColumnWay::by_merged_laps, ColumnWay::by_lap_counts},
+      {1000000, 3000000, 10000, ColumnWay::by_shifted_laps, ColumnWay::by_lap_counts},
+      {1000000, 8000000, 10000, ColumnWay::by_lap_counts, ColumnWay::by_lap_counts},
+      {1500000, 4500000, 30000, ColumnWay::by_shifted_laps, ColumnWay::by_lap_counts},
+      {3000000, 10000000, 30000, ColumnWay::by_shifted_laps, ColumnWay::by_shifted_laps},
+      {3000000, 30000000, 30000, ColumnWay::through_windows, ColumnWay::by_lap_counts},
   };
   for (const auto& c : picks) {
-    EXPECT_EQ(cheapest(column_ways(), sizes(c.width, c.height, Prices::reference())).way,
-              c.with_vp2intersect)
+    const auto with = [&c](const Prices& prices) {
+      const int64_t lines = std::min(c.pieces, std::min(c.width, c.height));
+      return BoardSizes{c.width, c.height, lines, lines, c.pieces, c.pieces, prices};
+    };
+    EXPECT_EQ(cheapest(column_ways(), with(Prices::reference())).way, c.with_vp2intersect)
         << c.width << " x " << c.height << " (VP2INTERSECT)";
-    EXPECT_EQ(cheapest(column_ways(), sizes(c.width, c.height, kAvx2Only)).way, c.with_avx2_alone)
+    EXPECT_EQ(cheapest(column_ways(), with(kAvx2Only)).way, c.with_avx2_alone)
         << c.width << " x " << c.height << " (AVX2 only)";
   }
 }

@@ -183,10 +183,12 @@ void members_past_the_wrap(SparseCount& sparse, int64_t laps) {
 }
 
 // counts[p] = #{j < laps : (p + 2j) mod (W-1) in A} for p < W - 1 (at most laps <= 255).
-void lap_counts_of_antidiagonals(SparseCount& sparse, int64_t laps) {
-  std::vector<uint8_t>& counts = sparse.s.lap_counts;
+// In lapped_rotated's words (sparse_scratch.hpp), which it returns.
+const uint8_t* lap_counts_of_antidiagonals(SparseCount& sparse, int64_t laps) {
+  std::vector<uint32_t>& words = sparse.s.lapped_rotated;
   const int64_t q2 = sparse.q2;
-  counts.assign(static_cast<std::size_t>(q2), 0);
+  words.assign(static_cast<std::size_t>(q2 + 3) / 4, 0);
+  uint8_t* counts = reinterpret_cast<uint8_t*>(words.data());
   for (const uint32_t a : sparse.a) {
     int64_t p = a;
     for (int64_t j = 0; j < laps; ++j) {
@@ -195,6 +197,7 @@ void lap_counts_of_antidiagonals(SparseCount& sparse, int64_t laps) {
       p += p < 0 ? q2 : 0;  // q2 >= 2
     }
   }
+  return counts;
 }
 
 // The laps' cells on A of one stretch of lap 0's cells (values below W - 1): a byte read each,
@@ -252,9 +255,8 @@ int64_t columns_by_shifted_laps(SparseCount& sparse) {
 int64_t columns_by_lap_counts(SparseCount& sparse) {
   const int64_t laps = merged_laps(sparse.w, sparse.h);
   assert(sparse.w >= 3 && sparse.w <= kLapCountsMaxWidth && laps >= 2 && laps <= 255);
-  lap_counts_of_antidiagonals(sparse, laps);
+  const uint8_t* counts = lap_counts_of_antidiagonals(sparse, laps);
   reflect_diagonals(sparse);
-  const uint8_t* counts = sparse.s.lap_counts.data();
   const LastLap last_lap(sparse, laps);
   return sparse.sum_over_columns([&](int64_t x) {
     const int64_t on_laps = sum_over_lap_stretches(sparse, x, 0, sparse.q1, [&](ShiftedList cells) {

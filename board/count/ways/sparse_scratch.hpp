@@ -34,13 +34,15 @@ struct SparseScratch {
   std::vector<uint32_t> diagonals_reflected;
   // merged laps: the union of (A - 2j) mod (W - 1) over the laps j merged at once,
   // ascending; the values more than one of them holds, and how many more; room to build it in
+  // (lapped_rotated also holds the lap counts' bytes, for each residue p < W - 1 the laps j with
+  // (p + 2j) mod (W - 1) in A: no member of its own, so that the scratch's size and the heap's
+  // layout stay as they were for the other ways, whose vector loops move with their data)
   std::vector<uint32_t> lapped_union;
   std::vector<uint32_t> lapped_repeats;
   std::vector<uint32_t> lapped_repeat_extra;
   std::vector<uint32_t> lapped_rotated;
   std::vector<uint32_t> lapped_spare;
   // lap counts: for each residue p < W - 1, the laps j with (p + 2j) mod (W - 1) in A
-  std::vector<uint8_t> lap_counts;
   // through ranks: r >> 1 for the even and for the odd r in D, ascending
   std::vector<uint32_t> diagonal_halves[2];
   RankIndex diagonal_halves_index[2];

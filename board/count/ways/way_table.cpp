@@ -56,10 +56,12 @@ int64_t column_merge_values(const BoardSizes& s) {
 // more than one copy holds costs look-ups a column: about (laps - 1) |A|^2 / (W - 1) of them
 // where A is spread at random (the way itself goes lap by lap where the sets hold more).
 constexpr int64_t kMostMergedLaps = 16;
-// A byte of the lap counts read, in quarter units, where the table fits the second-level cache
-// (half as much again past it).
-constexpr int64_t kLapCountRead = 4;
-constexpr int64_t kLapCountsInCacheWidth = int64_t{1} << 20;
+// A byte of the lap counts read, in quarter units: 1 unit where the table fits the
+// second-level cache, then 3/2 and 2 as it outgrows it (freecells_ways: about 0.35 ns a read at
+// 10^6 wide, 0.4-0.5 at 1.5-2*10^6, 0.6-0.8 at 3*10^6, on the Zen 5 EPYC).
+int64_t lap_count_read(int64_t width) {
+  return width <= int64_t{1} << 20 ? 4 : width <= int64_t{1} << 21 ? 6 : 8;
+}
 template <int64_t kMostLaps>
 bool laps_at_once_fit(const BoardSizes& s) {
   if (s.width < 3) return false;
@@ -103,8 +105,7 @@ bool lap_counts_fit(const BoardSizes& s) {
 }
 int64_t lap_counts_cost(const BoardSizes& s) {
   const int64_t lap = s.width + 1, alone = rows_alone(s);
-  const int64_t read = s.width <= kLapCountsInCacheWidth ? kLapCountRead : 3 * kLapCountRead / 2;
-  return s.diagonals * read / 4 +
+  return s.diagonals * lap_count_read(s.width) / 4 +
          lap_share(s.diagonals + s.antidiagonals, alone, lap) * s.prices.merge_per_8 / 8 +
          kColumnMergeFixed * (alone == 0 ? 1 : 2);
 }
