@@ -193,29 +193,25 @@ void ParallelProcess::stop_group() { freecells::stop_group(); }
 
 void ParallelProcess::stop_and_drain() {
   stop_group();
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(kStopGraceMilliseconds);
-  bool killed = false;
   char dropped[1 << 16];
-  for (;;) {
-    int wait_ms = -1;  // once killed, until the pipe's end
-    if (!killed) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now())
-                            .count();
-      if (left <= 0) {
-        kill(-pid_, SIGKILL);  // the group is parallel's own, not yet waited for
-        killed = true;
-      } else {
-        wait_ms = static_cast<int>(left);
-      }
-    }
+  // Reads and drops what parallel writes for up to `wait_ms` (-1: no bound): whether its output
+  // has ended.
+  const auto drained = [&](int wait_ms) {
     pollfd ready{from_, POLLIN, 0};
     const int events = poll(&ready, 1, wait_ms);
-    if (events < 0 && errno != EINTR) return;
-    if (events <= 0) continue;
+    if (events < 0 && errno != EINTR) return true;
+    if (events <= 0) return false;
     const ssize_t n = read(from_, dropped, sizeof dropped);
-    if (n == 0 || (n < 0 && errno != EINTR)) return;
+    return n == 0 || (n < 0 && errno != EINTR);
+  };
+  // The group is parallel's own, not yet waited for.
+  if (kill_after(pid_, std::chrono::milliseconds(kStopGraceMilliseconds),
+                 [&](std::chrono::milliseconds left) {
+                   return drained(static_cast<int>(left.count()));
+                 })) {
+    return;
+  }
+  while (!drained(-1)) {
   }
 }
 
@@ -240,8 +236,11 @@ bool ParallelProcess::wait() {
     if (!ended) {
       ended_itself = false;
       kill(-pid_, SIGTERM);  // not yet waited for: the group is still parallel's
-      std::this_thread::sleep_for(std::chrono::milliseconds(kStopGraceMilliseconds));
-      kill(-pid_, SIGKILL);
+      kill_after(pid_, std::chrono::milliseconds(kStopGraceMilliseconds),
+                 [](std::chrono::milliseconds left) {
+                   std::this_thread::sleep_for(left);
+                   return false;
+                 });
       waited(0);
     }
   }

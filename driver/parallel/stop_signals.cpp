@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "driver/io.hpp"
 #include "driver/parallel/failure_line.hpp"
 #include "driver/parallel/host_connections.hpp"
+#include "driver/parallel/own_group_spawn.hpp"
 #include "driver/parallel/run_directory.hpp"
 
 namespace freecells {
@@ -48,7 +50,7 @@ constexpr double kHostsGrace = 2.0;
 // The write end of the pipe to the run's guardian (start_guardian), or -1.
 int guardian_input = -1;
 // From the guardian's SIGTERM of parallel's group to its SIGKILL.
-constexpr auto kGuardianGrace = std::chrono::seconds(2);
+constexpr auto kGuardianGrace = std::chrono::milliseconds(2000);
 
 // Every signal whose default action ends the process. SIGPIPE here is one sent by kill: the one
 // a write to a pipe without a reader raises is the writing thread's own, and shows there as
@@ -113,11 +115,11 @@ void start_signal_waiter();
     }
   }
   if (group > 0 && kill(-group, SIGTERM) == 0) {
-    const auto deadline = std::chrono::steady_clock::now() + kGuardianGrace;
-    while (kill(-group, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(-group, SIGKILL);
+    kill_after(group, kGuardianGrace, [group](std::chrono::milliseconds left) {
+      if (kill(-group, 0) != 0) return true;
+      std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+      return false;
+    });
   }
   remove_directory(directory);
   _exit(0);
