@@ -94,6 +94,15 @@ for config in "$work/settings/config" "$work/home/.parallel/config"; do
   printf '%s\n' --tag --dry-run -u '--tagstring X' >"$config"
 done
 touch "$work/settings/will-cite" "$work/home/.parallel/will-cite"
+# The run with its first mkdir(2) failing (ENOENT, as for a TMPDIR removed since the run's start,
+# which tried TMPDIR with an unnamed file): the run's directory, made as GNU parallel is to start.
+# A row's environment names it as wrap=first-mkdir-fails.
+cat >"$work/first-mkdir-fails" <<EOF
+#!/bin/sh
+command -v strace >/dev/null || { echo "parallel_faults: strace is not installed" >&2; exit 99; }
+exec strace -qq -o /dev/null -e trace=mkdir -e inject=mkdir:error=ENOENT:when=1 "\$@"
+EOF
+chmod +x "$work/first-mkdir-fails"
 # PATH with every tool the run needs but one: freecells-job, or timeout(1).
 mkdir "$work/no-job" "$work/no-timeout"
 for tool in parallel perl sh env; do
@@ -134,6 +143,7 @@ rows=(
   "TMPDIR missing|mixed|--spread -j 4|TMPDIR=$work/missing|file|-|1|^freecells-parallel: cannot make the run's files in TMPDIR \($work/missing\): No such file or directory\$|10|none|1"
   "TMPDIR missing, counted here|small||TMPDIR=$work/missing|file|-|1|^freecells-parallel: cannot make the run's files in TMPDIR \($work/missing\): No such file or directory\$|10|none|1"
   "TMPDIR missing, from a pipe|<mixed|--spread -j 4|TMPDIR=$work/missing|file|-|1|^freecells-parallel: cannot make the run's files in TMPDIR \($work/missing\): No such file or directory\$|10|none|1"
+  "TMPDIR removed as GNU parallel is to start|mixed|--spread -j 4|wrap=first-mkdir-fails ASAN_OPTIONS=detect_leaks=0|file|-|0|^freecells-parallel: cannot make the run's files in TMPDIR \($work/tmp\): No such file or directory; counting in this process\$|30|whole|1"
   "TMPDIR unwritable|mixed|--spread -j 4|TMPDIR=/sys|file|-|1|^freecells-parallel: cannot make the run's files in TMPDIR \(/sys\): (Operation not permitted)?(Permission denied)?\$|10|none|1"
   "--bar, counted here|small|--bar||file|-|0|freecells-parallel: 100% of the work planned \([0-9]+ of [0-9]+ jobs\)\$|10|whole|1"
   "\$PARALLEL --tag|mixed|--spread -j 4|PARALLEL=--tag|file|-|0||20|whole|1"
@@ -156,6 +166,7 @@ rows=(
   "a file size limit (ulimit -f), SIGXFSZ ignored from the start|tiny|--spread -j 4||limited:100|ignored:XFSZ|1|^freecells-parallel: cannot write the result of case @NEXT@: File too large\$|10|prefix|1"
   "a file size limit (ulimit -f) the answers fit in|mixed|--spread -j 4||limited:4096|-|0|^freecells-parallel: a file size limit is set \(ulimit -f\), which GNU parallel's files of the jobs' answers would pass; counting in this process\$|30|whole|1"
   "a stop signal once counting here has begun, PATH without timeout|tiny|--spread -j 4|PATH=$work/no-timeout|file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|1"
+  "standard output full, PATH without timeout|mixed|--spread -j 4|PATH=$work/no-timeout|full|-|1|^freecells-parallel: cannot write the result of case 1: No space left on device\$|20|none|1"
   "--bar, a stop signal|tiny|--spread -j 4 --bar||file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|3"
   "--bar, counted here, a stop signal|small|--bar||file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|1"
   "a stop signal while a write of the answers stalls|tiny|--spread -j 4||stalls|TERM|143|^freecells-parallel: stopped by SIGTERM; a write of the answers stalled: between [0-9]+ and [0-9]+ cases are out\$|10|prefix|3"
@@ -198,6 +209,14 @@ run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
   local -a arguments environment
   read -r -a arguments <<<"$2"
   read -r -a environment <<<"$3"
+  # wrap=NAME: the run under $work/NAME.
+  local -a wrap=()
+  for ((i = 0; i < ${#environment[@]}; i++)); do
+    if [ "${environment[i]#wrap=}" != "${environment[i]}" ]; then
+      wrap=("$work/${environment[i]#wrap=}")
+      unset 'environment[i]'
+    fi
+  done
   local feed=cat
   if [ "${input:0:2}" = "<~" ]; then
     feed="paused_feed $work/${input:2}"
@@ -221,7 +240,7 @@ run_once() { # run_once INPUT ARGUMENTS ENVIRONMENT STDOUT SIGNAL DEADLINE
     # A processor's fault that the run ends by dumps no core here.
     ulimit -c 0
     # Every process of the run carries the mark, to be looked for once it has ended.
-    local -a run=(env "$mark" "${environment[@]}" "$program" "${arguments[@]}")
+    local -a run=(env "$mark" "${environment[@]}" "${wrap[@]}" "$program" "${arguments[@]}")
     case $stdout in
     file) exec "${run[@]}" >"$work/out" 2>"$work/err" ;;
     limited:*)
