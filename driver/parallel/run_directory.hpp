@@ -8,8 +8,8 @@
 // signal too, and by the run's guardian after SIGKILL (stop_signals.hpp). A relative $TMPDIR is
 // taken from the working directory at the start.
 //
-// Tested: tests/parallel_faults.sh (TMPDIR relative, missing, unwritable; every row leaves
-// $TMPDIR empty), tests/parallel_lines.sh.
+// Tested: tests/parallel_faults.sh (TMPDIR relative, missing, unwritable, removed as GNU parallel
+// is to start; every row leaves $TMPDIR empty), tests/parallel_lines.sh.
 #pragma once
 
 #include <string>
