@@ -163,6 +163,8 @@ rows=(
   "the processor's faults, sent by kill|mixed|--spread -j 4||file|SEGV BUS FPE ILL TRAP SYS|128+N|^freecells-parallel: stopped by @SIG@; the answers end after case @LAST@\$|10|prefix|1"
   "a file size limit (ulimit -f), through GNU parallel|tiny|--spread -j 4||limited:100|-|153|^freecells-parallel: cannot write the result of case @NEXT@: File too large\$|10|prefix|1"
   "a file size limit (ulimit -f), counted here|small|||limited:100|-|153|^freecells-parallel: cannot write the result of case @NEXT@: File too large\$|10|prefix|1"
+  "a file size limit (ulimit -f), from a pipe|<tiny|--spread -j 4||limited:100|-|153|^freecells-parallel: cannot write the result of case @NEXT@: File too large\$|10|prefix|1"
+  "a file size limit (ulimit -f) the answers fit in, from a pipe|<mixed|--spread -j 4||limited:4096|-|0|^freecells-parallel: a file size limit is set \(ulimit -f\), which GNU parallel's files of the jobs' answers would pass; counting in this process\$|30|whole|1"
   "a file size limit (ulimit -f), SIGXFSZ ignored from the start|tiny|--spread -j 4||limited:100|ignored:XFSZ|1|^freecells-parallel: cannot write the result of case @NEXT@: File too large\$|10|prefix|1"
   "a file size limit (ulimit -f) the answers fit in|mixed|--spread -j 4||limited:4096|-|0|^freecells-parallel: a file size limit is set \(ulimit -f\), which GNU parallel's files of the jobs' answers would pass; counting in this process\$|30|whole|1"
   "a stop signal once counting here has begun, PATH without timeout|tiny|--spread -j 4|PATH=$work/no-timeout|file|INT|130|^freecells-parallel: stopped by SIGINT; the answers end after case @LAST@\$|10|prefix|1"

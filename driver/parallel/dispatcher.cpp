@@ -3,7 +3,6 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -94,7 +93,7 @@ void Dispatcher::start() {
   }
   // A file size limit holds parallel's files of the jobs' answers too, and would end the job whose
   // answers pass it: the stream is counted here, its answers ending at the limit as freecells'.
-  if (rlimit limit; getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+  if (file_size_limited()) {
     start_failed_ = true;
     start_error_ = failure_line({.kind = RunFault::Kind::kFileSizeLimited});
     return;

@@ -57,6 +57,7 @@ class AnsweredCases final : public OutputSink {
     const int64_t lines = std::count(bytes.begin(), bytes.end(), '\n');
     begin_answers_write(cases_ + lines);
     const int error = output_.write(bytes);
+    if (error_ == 0) error_ = error;
     if (error == 0) {
       cases_ += lines;
     } else {
@@ -67,10 +68,12 @@ class AnsweredCases final : public OutputSink {
     return error;
   }
   int64_t cases() const { return cases_; }
+  int error() const { return error_; }  // the first failed write's errno value, else 0
 
  private:
   OutputSink& output_;
   int64_t cases_ = 0;
+  int error_ = 0;
 };
 
 RunOutcome answers_not_written(int error, const AnsweredCases& answered) {
@@ -135,6 +138,24 @@ void end_by_write_signal(int error, const RunDirectory& directory, const Answere
   }
   remove_directory(directory.path());
   die_by(signal);
+}
+
+// A stream from a pipe under a file size limit, counted straight from the pipe, a write a case,
+// as freecells counts it: the pipe's copy would stop at the limit. A complete count ends with
+// the note that says why it was counted here.
+RunOutcome count_straight(const StreamInput& input, const RunDirectory& directory,
+                          AnsweredCases& output, OutputSink& errors) {
+  FdSource source(input.fd);
+  const RunOutcome outcome = run_cases(source, output, {kProgram, input.name});
+  if (output.error() != 0) {
+    end_by_write_signal(output.error(), directory, output, errors);
+    return answers_not_written(output.error(), output);
+  }
+  if (outcome.exit_status == 0) {
+    take_last_line();
+    errors.write_line(failure_line({.kind = RunFault::Kind::kFileSizeLimited}));
+  }
+  return outcome;
 }
 
 // The first job that did not complete, as the join and GNU parallel saw it; its host named by
@@ -212,8 +233,10 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
   RunDirectory directory;
   JobBytes bytes;
   const bool in_place = read_in_place(input.fd, bytes);
-  int error =
-      in_place && !options.hosts() ? try_run_directory(directory) : make_run_directory(directory);
+  const bool straight = !in_place && file_size_limited();
+  int error = (in_place && !options.hosts()) || straight ? try_run_directory(directory)
+                                                         : make_run_directory(directory);
+  if (error == 0 && straight) return count_straight(input, directory, output, errors);
   if (error == 0 && !in_place) error = make_pipe_copy(directory.path(), bytes);
   if (error != 0) {
     remove_directory(directory.path());

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,6 +56,11 @@ int RunDirectory::try_make() const {
   if (mkdtemp(path.data()) == nullptr) return errno;
   rmdir(path.c_str());
   return 0;
+}
+
+bool file_size_limited() {
+  rlimit limit;
+  return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
 }
 
 void remove_directory(const std::string& path) {

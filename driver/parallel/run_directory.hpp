@@ -16,6 +16,10 @@
 
 namespace freecells {
 
+// Whether a file size limit (ulimit -f) holds this process and its children: it holds the run's
+// files too, and GNU parallel's of the jobs' answers.
+bool file_size_limited();
+
 // Removes a run's directory and the plain files in it; nothing for an empty path.
 void remove_directory(const std::string& path);
 
