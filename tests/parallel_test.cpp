@@ -540,6 +540,7 @@ TEST(ParallelHosts, ReadsEachFormOfLogin) {
   EXPECT_EQ(read_login("8/me@node1").slot_count(3), 8);
   EXPECT_EQ(read_login("@big/node2").slot_count(3), 3);
   EXPECT_EQ(read_login("node1").slot_count(3), 3);
+  EXPECT_EQ(read_login("0/node1").slot_count(3), 3);
   // The plan's slots and GNU parallel's (the hosts' together) agree.
   ParallelOptions options;
   options.logins = {"@big/16/node2,3/node1", "node4", "2/:"};
@@ -639,6 +640,7 @@ TEST(FreecellsJob, FramesItsAnswers) {
        "",
        "freecells-job: cannot open /nonexistent/job: No such file or directory\n"},
       {{"--send", "0+1", "-"}, 2, "", "usage"},
+      {{"--send", "0+1", stream.path, "x"}, 2, "", "usage"},
       {{"--send", "1", stream.path}, 2, "", "usage"},
       {{"--run", "", "7", "1", stream.path}, 2, "", "usage"},
   };
@@ -795,6 +797,78 @@ if [ "$to" = refused ]; then echo "ssh: connect to host refused: Connection refu
 if [ -n "$master" ]; then : >"$path"; else echo "$to" >>"$0.log"; fi
 exec sh -c "$*"
 )";
+
+// A job's command picks its host from its slot, then moves one host on for each earlier try and
+// passes over a host whose ssh failed (status 255, which it marks); it notes the host of each try
+// and runs the job there, its bytes on the session's input (or here, for ":"). Each row runs the
+// command once in a run's directory of its own.
+TEST_F(ParallelRun, AJobsCommandPicksItsHost) {
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (std::string(FREECELLS_PRODUCT_DIR) + ":" + path).c_str(), 1);
+  const TempFile ssh(std::string{kSshStandIn});
+  ASSERT_EQ(chmod(ssh.path.c_str(), 0700), 0);
+  const std::string stream = "3 3 1 2 2\n8 8 1 1 1\n0 0 0\n";
+  const std::string answers = "1\n37\n= 4 2 " + deal_fingerprint_text() + "\n";
+  const struct {
+    std::string second;  // the second login's destination
+    int64_t slot;
+    int tries;              // earlier tries of the job, each noted
+    std::vector<int> gone;  // hosts marked gone before
+    std::string noted;      // the hosts noted after, one a line
+    int status;
+  } rows[] = {
+      {"b", 1, 0, {}, "0\n", 0},        {"b", 2, 0, {}, "0\n", 0},
+      {"b", 3, 0, {}, "1\n", 0},        {"b", 4, 0, {}, "2\n", 0},
+      {"b", 1, 1, {}, "0\n1\n", 0},     {"b", 4, 2, {}, "0\n0\n1\n", 0},
+      {"b", 3, 0, {1}, "2\n", 0},       {"b", 2, 0, {0, 1}, "2\n", 0},
+      {"b", 1, 0, {0, 1, 2}, "0\n", 0}, {"refused", 3, 0, {}, "1\n", 255},
+  };
+  for (const auto& row : rows) {
+    const std::string what = row.second + " slot " + std::to_string(row.slot) + " tries " +
+                             std::to_string(row.tries) + " gone " + std::to_string(row.gone.size());
+    const std::filesystem::path directory = tmp_ / "run";
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory / "input") << stream;
+    {
+      std::ofstream tries(directory / "hosts-4");
+      for (int i = 0; i < row.tries; ++i) tries << "0\n";
+    }
+    for (const int host : row.gone) std::ofstream(directory / ("gone-" + std::to_string(host)));
+    const HostConnections hosts({read_login("2/" + ssh.path + " a"),
+                                 read_login("1/" + ssh.path + " " + row.second), read_login("1/:")},
+                                directory.string(), "freecells-parallel.AbC123", 5, 1);
+    const std::string command = "cd " + shell_quoted(directory.string()) + " && " +
+                                hosts.job_command(5) + " " + std::to_string(row.slot) +
+                                " 4 60 --bytes 0+19 4 1 input '' '' 2>/dev/null";
+    FILE* shell = popen(command.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    std::string out;
+    char buffer[256];
+    while (const std::size_t n = fread(buffer, 1, sizeof buffer, shell)) out.append(buffer, n);
+    const int status = pclose(shell);
+    EXPECT_EQ(WEXITSTATUS(status), row.status) << what;
+    EXPECT_EQ(out, row.status == 0 ? answers : "") << what;
+    std::ifstream noted_file(directory / "hosts-4");
+    const std::string noted((std::istreambuf_iterator<char>(noted_file)), {});
+    EXPECT_EQ(noted, row.noted) << what;
+    const auto last = static_cast<std::size_t>(row.noted[row.noted.size() - 2] - '0');
+    EXPECT_EQ(hosts.job_host(4), hosts.login(last).given) << what;
+    if (row.status == 255) {
+      EXPECT_TRUE(std::filesystem::exists(directory / "gone-1")) << what;
+    }
+    std::filesystem::remove_all(directory);
+  }
+  // A note of a host that is not one of the run's names none.
+  const std::filesystem::path directory = tmp_ / "run";
+  std::filesystem::create_directories(directory);
+  std::ofstream(directory / "hosts-9") << "0\n2\n";
+  const HostConnections two({read_login("a"), read_login("b")}, directory.string(), "n", 5, 1);
+  EXPECT_EQ(two.job_host(9), "");
+  EXPECT_EQ(two.job_host(8), "");
+  std::filesystem::remove_all(directory);
+  std::filesystem::remove(ssh.path + ".log");
+  setenv("PATH", path.c_str(), 1);
+}
 
 // Over hosts every job runs here under parallel and on its slot's host by one session, its
 // bytes on the session's input: the whole answers over two hosts and a local slot, every host
