@@ -98,6 +98,8 @@ rows=(
   "cut_host|--timeout $timeout --retries 2|0|${complete}no answer for $timeout s$|40"
   "host_gone|--timeout $timeout|1|${job_failed}[^;]+$|25"
   "host_gone|--timeout $timeout --retries 2|0|${complete}[^;]+$|40"
+  # Slots here beside the hosts (":"), where a retried job may move to.
+  "host_gone|--timeout $timeout --retries 2 -S 2/:|0|${complete}[^;]+$|40"
 )
 is_prefix() { # is_prefix GOT: GOT is the start of the expected output
   [ "$(head -c "$(stat -c %s "$1")" "$work/expected" | cmp - "$1" && echo same)" = same ]

@@ -4,9 +4,11 @@
 // where it is, by offset; where it is a pipe, the plan pass writes every byte it reads into a
 // copy in the run's directory (PipeCopySource), and the jobs read that. A job on this machine
 // reads its range through kInputName in the run's directory: for a file, a link to this
-// process's descriptor of it (link_input). A job on a host reads a copy of its range and the
-// terminator, a file of its own that GNU parallel sends there (write_job_copy): copied by the
-// kernel (copy_file_range) where it can, else through a 64 KiB buffer.
+// process's descriptor of it (link_input). A job on a host gets its range and the terminator on
+// its ssh session's standard input, sent from here by freecells-job --send from that same name
+// (host_connections.hpp). write_job_copy puts a job's range and the terminator in a file of its
+// own, where a plan is asked for copies (PlanSettings::directory; a run asks for none): copied by
+// the kernel (copy_file_range) where it can, else through a 64 KiB buffer.
 //
 // Tested: tests/parallel_test.cpp (the plan's copies, the counts in this process) and
 // tests/parallel_lines.sh (files and pipes, over cores and hosts).
@@ -73,8 +75,8 @@ StreamPlace place_in_stream(const JobBytes& bytes, uint64_t offset);
 std::string placed_in_stream(const std::string& error, std::string_view prefix,
                              const StreamPlace& start);
 
-// A host's copy of a job: `length` bytes at `offset` of `source`, then the terminator, in a new
-// file at `path` (mode 600). 0 or an errno value.
+// A job's copy: `length` bytes at `offset` of `source`, then the terminator, in a new file at
+// `path` (mode 600). 0 or an errno value.
 int write_job_copy(int source, uint64_t offset, uint64_t length, const std::string& path);
 
 }  // namespace freecells
