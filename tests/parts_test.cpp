@@ -211,6 +211,7 @@ TEST(Parts, ReferencePricesAreTheFastestCopies) {
   const Prices& reference = Prices::reference();
   EXPECT_EQ(reference.word, word_loops::copies().front().price);
   EXPECT_EQ(reference.merge_per_8, sorted_merge::copies().front().price);
+  EXPECT_EQ(reference.merge_long_thirds, sorted_merge::copies().front().entry.long_list_thirds);
   EXPECT_EQ(reference.rank_per_8, rank_sums::copies().front().price);
   EXPECT_EQ(reference.window_per_8, rank_sums::copies().front().entry.window_price);
   EXPECT_EQ(reference.lap_pairs_per_8, lap_pairs::copies().front().price);

@@ -110,7 +110,7 @@ TEST(Ways, PicksOnShapesThatDecide) {
         .way;
   };
   const Prices& vp2intersect = Prices::reference();
-  const Prices avx2{1, 4, 4, 6, 40};
+  const Prices avx2{1, 4, 4, 6, 40, 2};
   EXPECT_EQ(cheapest_at(1500000, vp2intersect), ColumnWay::by_merges);
   EXPECT_EQ(cheapest_at(2000000, vp2intersect), ColumnWay::by_merged_laps);
   EXPECT_EQ(cheapest_at(3000000, vp2intersect), ColumnWay::by_shifted_laps);
@@ -122,7 +122,7 @@ TEST(Ways, PicksOnShapesThatDecide) {
 }
 
 // The prices of a processor with AVX2 alone: the AVX2 rows of the tables of copies.
-constexpr Prices kAvx2Only{2, 4, 8, 9, 4};
+constexpr Prices kAvx2Only{2, 4, 8, 9, 4, 2};
 
 template <class Entry>
 const CopyRow<Entry>& row_named(std::span<const CopyRow<Entry>> table, std::string_view name) {
@@ -135,7 +135,9 @@ const CopyRow<Entry>& row_named(std::span<const CopyRow<Entry>> table, std::stri
 TEST(Ways, TheAvx2OnlyPricesAreTheTablesAvx2Rows) {
 #if FREECELLS_VECTOR_COPIES
   EXPECT_EQ(kAvx2Only.word, row_named(word_loops::copies(), "words-avx2").price);
-  EXPECT_EQ(kAvx2Only.merge_per_8, row_named(sorted_merge::copies(), "merge-avx2").price);
+  const CopyRow<sorted_merge::Entry>& merge = row_named(sorted_merge::copies(), "merge-avx2");
+  EXPECT_EQ(kAvx2Only.merge_per_8, merge.price);
+  EXPECT_EQ(kAvx2Only.merge_long_thirds, merge.entry.long_list_thirds);
   const CopyRow<rank_sums::Entry>& ranks = row_named(rank_sums::copies(), "ranks-avx2");
   EXPECT_EQ(kAvx2Only.rank_per_8, ranks.price);
   EXPECT_EQ(kAvx2Only.window_per_8, ranks.entry.window_price);
@@ -204,7 +206,7 @@ TEST(Ways, LapCountsWhereTheirTableFits) {
 // ways freecells_ways times fastest there, built as AVX2-only: the shapes of issue 45.
 TEST(Ways, NamedShapesCountByTheirWays) {
   const Prices& vp2intersect = Prices::reference();
-  const Prices avx2{1, 4, 4, 6, 40};
+  const Prices avx2{1, 4, 4, 6, 40, 2};
   const Prices& avx2_only = kAvx2Only;
   constexpr int64_t kMax = 2147483647;
   const struct {

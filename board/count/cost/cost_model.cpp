@@ -52,24 +52,25 @@ namespace {
 
 // Each module's table of copies holds its copies' prices; the rank sums' rows hold two, for
 // the ranks and for the window counts.
-constexpr Prices prices_of(int64_t word, int64_t merge_per_8, int64_t rank_per_8,
-                           int64_t window_per_8, int64_t lap_pairs_per_8) {
-  return {word, merge_per_8, rank_per_8, window_per_8, lap_pairs_per_8};
+constexpr Prices prices_of(int64_t word, int64_t merge_per_8, int64_t merge_long_thirds,
+                           int64_t rank_per_8, int64_t window_per_8, int64_t lap_pairs_per_8) {
+  return {word, merge_per_8, rank_per_8, window_per_8, lap_pairs_per_8, merge_long_thirds};
 }
 
 }  // namespace
 
 const Prices& Prices::of_this_processor() {
-  static const Prices prices = prices_of(
-      word_loops::fastest().price, sorted_merge::fastest().price, rank_sums::fastest().price,
-      rank_sums::fastest().entry.window_price, lap_pairs::fastest().price);
+  static const Prices prices =
+      prices_of(word_loops::fastest().price, sorted_merge::fastest().price,
+                sorted_merge::fastest().entry.long_list_thirds, rank_sums::fastest().price,
+                rank_sums::fastest().entry.window_price, lap_pairs::fastest().price);
   return prices;
 }
 
 // The x86-64 tables' fastest rows, written out so that a build without the vector rows (another
 // architecture) plans alike (tests/parts_test.cpp checks them against the tables).
 const Prices& Prices::reference() {
-  static constexpr Prices prices = prices_of(1, 2, 4, 6, 2);
+  static constexpr Prices prices = prices_of(1, 2, 3, 4, 6, 2);
   return prices;
 }
 

@@ -31,6 +31,11 @@ struct Prices {
   int64_t rank_per_8;       // 8 bounds and members passed by the sums of ranks
   int64_t window_per_8;     // the same by the sums of window counts
   int64_t lap_pairs_per_8;  // 8 values passed by the lap pairs, (12 + laps) / 8 of it
+  // A merge of a long list against a short one, the long one first: thirds of merge_per_8 a
+  // value of the long list (and 6 less those of the short). 3 where the copy's blocks of both
+  // lists are alike; 2 where its blocks of the second list are half the first's (merge-avx2),
+  // so that passing the long list first takes fewer steps.
+  int64_t merge_long_thirds = 3;
 
   // The prices of the copies this processor runs: what the cost model picks by.
   static const Prices& of_this_processor();

@@ -111,8 +111,13 @@ class MergedLaps {
       : sparse_(sparse), last_lap_(sparse, laps), lapped_(sparse.s.lapped_union) {}
 
   int64_t column(int64_t x) const {
-    // Lap 0, whole, against the union of the laps.
-    return last_lap_.column(x, shared_in_lap(sparse_, x, 0, sparse_.q1, lapped_) + repeats(x));
+    // Lap 0, whole, against the union of the laps, the union first: the longer list, which
+    // the AVX2 merge passes by blocks twice as long as the second list's (fewer steps).
+    const ShiftedList lapped{lapped_.data(), lapped_.size(), 0};
+    const int64_t on_laps = sum_over_lap_stretches(
+        sparse_, x, 0, sparse_.q1,
+        [&](ShiftedList cells) { return count_shared(lapped, cells).count; });
+    return last_lap_.column(x, on_laps + repeats(x));
   }
 
  private:

@@ -50,8 +50,9 @@ int64_t column_merge_values(const BoardSizes& s) {
   return values * (s.height / lap) + lap_share(values, s.height % lap, lap);
 }
 
-// The merged laps, for 2 to kMostMergedLaps laps. A column's merges pass lap 0's cells on D
-// and the union of the laps' copies of A (at most laps x |A| values), and the share of a lap
+// The merged laps, for 2 to kMostMergedLaps laps. A column's merges pass the union of the laps'
+// copies of A (at most laps x |A| values, first: Prices::merge_long_thirds) and lap 0's cells on
+// D, and the share of a lap
 // for the last lap's rows, added alone or taken away where it is merged whole. A value that
 // more than one copy holds costs look-ups a column: about (laps - 1) |A|^2 / (W - 1) of them
 // where A is spread at random (the way itself goes lap by lap where the sets hold more).
@@ -76,8 +77,10 @@ int64_t rows_alone(const BoardSizes& s) {
 }
 int64_t merged_laps_cost(const BoardSizes& s) {
   const int64_t lap = s.width + 1, laps = merged_laps(s.width, s.height), alone = rows_alone(s);
-  const int64_t values =
-      s.diagonals + laps * s.antidiagonals + lap_share(s.diagonals + s.antidiagonals, alone, lap);
+  // The union (laps |A|) is merged first, the column's cells (|D|) second.
+  const int64_t union_thirds = laps * s.antidiagonals * s.prices.merge_long_thirds +
+                               s.diagonals * (6 - s.prices.merge_long_thirds);
+  const int64_t values = union_thirds / 3 + lap_share(s.diagonals + s.antidiagonals, alone, lap);
   const auto repeats = static_cast<int64_t>(
       static_cast<double>(laps - 1) * static_cast<double>(s.antidiagonals) *
       std::min(1.0, static_cast<double>(s.antidiagonals) / static_cast<double>(s.width - 1)));

@@ -37,17 +37,20 @@ void portable_merge(const Merge& merge, AnySink& sink) {
 // that it is never chosen where a vector copy runs.
 const CopyRow<Entry> kCopies[] = {
 #if FREECELLS_VECTOR_COPIES
-    {{merge_by_pair_intersection, merge_by_pair_intersection},
+    {{merge_by_pair_intersection, merge_by_pair_intersection, 3},
      "merge-vp2intersect",
      FREECELLS_MERGE_VP2INTERSECT,
      2},
-    {{merge_by_pair_broadcasts, merge_by_pair_broadcasts}, "merge-avx2", FREECELLS_MERGE_AVX2, 4},
-    {{merge_by_turned_quarters, merge_by_turned_quarters},
+    {{merge_by_pair_broadcasts, merge_by_pair_broadcasts, 2},
+     "merge-avx2",
+     FREECELLS_MERGE_AVX2,
+     4},
+    {{merge_by_turned_quarters, merge_by_turned_quarters, 3},
      "merge-avx512f",
      FREECELLS_MERGE_AVX512,
      7},
 #endif
-    {{portable_merge<Sink>, portable_merge<KeepingSink>}, "merge-portable", "", 80},
+    {{portable_merge<Sink>, portable_merge<KeepingSink>, 3}, "merge-portable", "", 80},
 };
 
 // What sorted_merge.hpp promises of a list, checked at its ends (the checked build asserts it at

@@ -72,6 +72,9 @@ struct KeepingSink;
 struct Entry {
   void (*count)(const Merge& merge, Sink& sink);
   void (*count_keeping)(const Merge& merge, KeepingSink& sink);
+  // The price of a value of the first list, in thirds of the row's price, where it is the much
+  // longer one (Prices::merge_long_thirds): 3 where both lists go by blocks alike.
+  int64_t long_list_thirds;
 };
 
 std::span<const CopyRow<Entry>> copies();  // fastest first
