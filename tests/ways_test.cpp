@@ -149,8 +149,8 @@ TEST(Ways, TheAvx2OnlyPricesAreTheTablesAvx2Rows) {
 
 // The lap counts' table is a byte a residue: made for boards 3 to 2^23 wide, for the laps the
 // merged laps take (2 to 16), and priced dearer as it outgrows the second-level cache. The picks
-// are the ways freecells_ways times fastest on each kind (built with VP2INTERSECT, and as
-// AVX2-only), K pieces at random.
+// are the ways of laps at once that freecells_ways times fastest on each kind (built with
+// VP2INTERSECT, and as AVX2-only), K pieces at random.
 TEST(Ways, LapCountsWhereTheirTableFits) {
   const auto sizes = [](int64_t width, int64_t height, const Prices& prices) {
     const int64_t lines = std::min<int64_t>(10000, std::min(width, height));
@@ -184,7 +184,7 @@ TEST(Ways, LapCountsWhereTheirTableFits) {
       {1000000, 3000000, 10000, ColumnWay::by_shifted_laps, ColumnWay::by_lap_counts},
       {1000000, 8000000, 10000, ColumnWay::by_lap_counts, ColumnWay::by_lap_counts},
       {1500000, 4500000, 30000, ColumnWay::by_shifted_laps, ColumnWay::by_lap_counts},
-      {3000000, 10000000, 30000, ColumnWay::by_shifted_laps, ColumnWay::by_shifted_laps},
+      {3000000, 10000000, 30000, ColumnWay::by_shifted_laps, ColumnWay::by_merged_laps},
       {3000000, 30000000, 30000, ColumnWay::through_windows, ColumnWay::by_lap_counts},
   };
   for (const auto& c : picks) {
@@ -240,6 +240,10 @@ TEST(Ways, NamedShapesCountByTheirWays) {
        "by lap counts / by windows"},
       {"10^6 x 2147483647, K = 3*10^4", 1000000, kMax, 30000, avx2_only,
        "through ranks / by windows"},
+      {"3 times taller than wide plus 4, 10^8, K = 3*10^4", 100000000, 300000004, 30000,
+       vp2intersect, "by shifted laps / by merges"},
+      {"3 times taller than wide plus 4, 10^8, K = 3*10^4 (the union first)", 100000000, 300000004,
+       30000, avx2_only, "by merged laps / by merges"},
   };
   for (const auto& row : rows) {
     const int64_t lines = std::min(row.pieces, std::min(row.width, row.height));
