@@ -1,5 +1,5 @@
 // The run's directory: where freecells-parallel keeps its files while it runs (a pipe's copy,
-// the jobs' copies for hosts, GNU parallel's log and standard error, the link to the input).
+// the hosts each job was tried on, GNU parallel's log and standard error, the link to the input).
 //
 // It lies under $TMPDIR (or /tmp), mode 700, and holds nothing but plain files. Whatever the
 // stream, the run's start tries it (a run that cannot make it ends there), and makes it where it
