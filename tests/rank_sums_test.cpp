@@ -152,11 +152,12 @@ std::vector<uint32_t> joined(std::vector<uint32_t> a, const std::vector<uint32_t
 }
 
 // Blocks whose members to compare span less than 2^16, with windows narrower than 2^15, which the
-// AVX2 copy counts in 16-bit lanes, and their edges: members 2^16 past a window (the same low 16
+// vector copies count in 16-bit lanes, and their edges: members 2^16 past a window (the same low 16
 // bits as a member in it), either side of where the first 24 members are taken at once (their last
 // less than 2^16 past the smallest bound, or exactly 2^16); a block's span either side of 2^16;
 // windows holding more than 24 members, and one holding 2^15 - 1 or 2^15; a list that ends within a
-// block's first 24. Bounds 1000..1015 unless told (top 1015 less h in 0..15).
+// block's first 24 or within the chunk after them (4 members or 8, by copy). Bounds 1000..1015
+// unless told (top 1015 less h in 0..15).
 TEST(RankSums, EveryCopyCountsNarrowWindowsExactly) {
   struct Case {
     const char* what;
@@ -188,6 +189,9 @@ TEST(RankSums, EveryCopyCountsNarrowWindowsExactly) {
       {"a window holding 2^15 members", range(1000, 40000), {15}, 1015, 32768},
       {"16 windows holding 2^15 - 16 members", range(1000, 40000), range(0, 16), 1015, 32752},
       {"a list ending within a block's first 24", range(1000, 10), range(0, 16), 1015, 5},
+      {"a list ending 6 past a block's first 24", range(1000, 30), range(0, 16), 1015, 40},
+      {"a list ending 10 past a block's first 24", range(1000, 34), range(0, 16), 1015, 40},
+      {"a window ending 5 past a block's first 24", range(1000, 60), range(0, 16), 1015, 14},
       {"members on the windows' ends, 2^16 past", range(1010, 30, 65536), range(0, 16), 1015, 10},
   };
   for (const Case& c : cases) expect_every_copy_windows(c.sorted, c.h, c.top, c.width, c.what);

@@ -6,10 +6,11 @@
 //
 // Four copies give the same sums: two AVX-512 ones (one member against a block of 16 bounds a
 // step, the members taken 8 or 4 between two tests of a block's end), an AVX2 one (the same
-// blocks in two vectors of 8, the members taken 4; a block of windows whose members span less
-// than 2^16 in one vector of 16-bit offsets, its first 24 members with no test between them)
-// and a portable one (one member or bound a step); the fastest the processor has is chosen at run
-// time (the table in rank_sums.cpp, the instruction sets in rank_sums_copies.hpp).
+// blocks in two vectors of 8, the members taken 4), each vector copy counting a block of windows
+// whose members span less than 2^16 in one vector of 16-bit offsets, its first 24 members with
+// no test between them (narrow_windows.hpp); and a portable one (one member or bound a step); the
+// fastest the processor has is chosen at run time (the table in rank_sums.cpp, the instruction sets
+// in rank_sums_copies.hpp).
 //
 // Tested: tests/rank_sums_test.cpp runs every copy the processor has against a count bound
 // by bound; the column counts through tests/board_shapes_test.cpp.

@@ -7,6 +7,8 @@
 // rank of its smallest bound until a chunk of 4 reaches its end. AVX2 compares only signed lanes,
 // so bounds and members are compared with their sign bits flipped (x ^ 2^31 orders as signed what x
 // orders as unsigned), and a compare's lanes (-1 where it holds) are subtracted from the counts.
+// A block of windows whose members span less than 2^16 is counted in 16-bit lanes
+// (narrow_windows.hpp, shared with the AVX-512 copies).
 //
 // Tested: tests/rank_sums_test.cpp against a count bound by bound, where the processor has
 // AVX2; fuzz/board_fuzz.cpp through the column ways on processors that choose it.
@@ -17,9 +19,9 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstring>
 
 #define FREECELLS_COPY_TARGET FREECELLS_RANKS_AVX2
+#include "board/count/kernels/sums/narrow_windows.hpp"
 #include "board/count/kernels/sums/two_streams.hpp"
 
 namespace freecells::rank_sums {
@@ -27,14 +29,6 @@ namespace freecells::rank_sums {
 namespace {
 
 constexpr int kSign = INT32_MIN;
-
-// Where bounds and members are about as dense, as a column's walks and A's keys are, a block's
-// members number about 16 and vary from block to block, so a loop that tests for the block's end
-// every few members leaves it mispredicted once a block. The narrow blocks (below) take their
-// first kFirst members with no test between them instead (one test after): most blocks end
-// there. 24 measured fastest of 16 to 32 on the column count through windows. (The 32-bit
-// blocks, twice the operations a member, gained nothing by it.)
-constexpr std::size_t kFirst = 24;
 
 // A block's 16 lanes, low 8 and high 8.
 struct Lanes {
@@ -78,11 +72,6 @@ struct InWindow {
       _mm256_add_epi64(_mm256_and_si256(counts.high, low_halves),
                        _mm256_srli_epi64(counts.high, 32)));
   return _mm256_add_epi64(totals, sum);
-}
-
-[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline int64_t sum_of_lanes(__m256i x) {
-  const __m128i pairs = _mm_add_epi64(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
-  return _mm_cvtsi128_si64(pairs) + _mm_extract_epi64(pairs, 1);
 }
 
 // The next block of up to 16 of a stream's h, and the lanes that hold one (-1) or none (0).
@@ -148,77 +137,6 @@ struct Pass {
   }
 };
 
-// A block's windows in 16-bit lanes, where the block's members to compare, [smallest bound,
-// end), span less than 2^16 and the width is below 2^15: every offset member - bound then lies
-// in (-(2^16 - width), 2^16), and its low 16 bits lie below the width exactly where the member
-// lies in the window, so they are all a lane needs. The 16 windows fit one vector and a member
-// is one broadcast of its low half, so a member costs three operations on 16 lanes where the
-// 32-bit lanes take six. A lane counts at most width members, below 2^15, exact in 16 bits and
-// summed as signed pairs.
-constexpr uint64_t kNarrowSpan = uint64_t{1} << 16;
-constexpr uint32_t kNarrowWidth = uint32_t{1} << 15;
-
-// A member's low 16 bits in every lane (one broadcast from memory, little-endian).
-[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline __m256i low_half(
-    const uint32_t* member) {
-  uint16_t low;
-  std::memcpy(&low, member, sizeof low);
-  return _mm256_set1_epi16(static_cast<short>(low));
-}
-
-// A lane counts a member (its low 16 bits in every lane of `m`): counts + 1 in the lanes whose
-// window holds it. As for InWindow, the bounds and widths are held with their sign bits (bit 15)
-// flipped, so that m - flipped bound is the member's offset, flipped.
-struct InNarrowWindow {
-  __m256i flipped_bounds, flipped_widths;
-  [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline __m256i operator()(
-      __m256i counts, __m256i m) const {
-    return _mm256_sub_epi16(
-        counts, _mm256_cmpgt_epi16(flipped_widths, _mm256_sub_epi16(m, flipped_bounds)));
-  }
-};
-
-// The block's members from `next` (the rank of `smallest`, its smallest bound), before `end`.
-// First kFirst members at once, where the last of them lies below smallest + 2^16: those past
-// `end` then have offsets from width up to below 2^16 from every bound, in no window, even in
-// 16 bits. Then kChunk a step while a step's last member lies before `end`, and the few left
-// before it, each past `end` counted as `end` itself (whose offset, width or more and below
-// 2^16, lies in no window).
-template <std::size_t kChunk>
-[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline __m256i narrow_block_counts(
-    const uint32_t* members, std::size_t size, std::size_t next, uint64_t end, uint32_t smallest,
-    const InNarrowWindow& in_window) {
-  __m256i counts = _mm256_setzero_si256();
-  if (next + kFirst <= size && members[next + kFirst - 1] - smallest < uint32_t{1} << 16) {
-#pragma GCC unroll 32
-    for (std::size_t i = 0; i < kFirst; ++i)
-      counts = in_window(counts, low_half(members + next + i));
-    if (members[next + kFirst - 1] >= end) return counts;
-    next += kFirst;
-  }
-  for (; next + kChunk <= size && members[next + kChunk - 1] < end; next += kChunk) {
-#pragma GCC unroll 16
-    for (std::size_t i = 0; i < kChunk; ++i)
-      counts = in_window(counts, low_half(members + next + i));
-  }
-  const auto end_low = static_cast<short>(static_cast<uint16_t>(end));
-  for (std::size_t i = 0; i < kChunk && next + i < size; ++i) {
-    const uint32_t member = members[next + i];
-    counts =
-        in_window(counts, _mm256_set1_epi16(member < end ? static_cast<short>(member) : end_low));
-  }
-  return counts;
-}
-
-// The 16-bit counts of 16 lanes summed in 64-bit lanes, across the blocks.
-[[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline __m256i add_narrow_counts(
-    __m256i totals, __m256i counts) {
-  const __m256i pairs = _mm256_madd_epi16(counts, _mm256_set1_epi16(1));  // 8 sums, each < 2^16
-  return _mm256_add_epi64(totals,
-                          _mm256_add_epi64(_mm256_and_si256(pairs, _mm256_set1_epi64x(0xffffffff)),
-                                           _mm256_srli_epi64(pairs, 32)));
-}
-
 // One block of up to 16 bounds of a stream for the window counts, then `below` moved on to
 // the rank of the next block's smallest bound.
 struct WindowPass {
@@ -234,19 +152,16 @@ struct WindowPass {
     // Past every window of the block; exact in 64 bits.
     const uint64_t end = uint64_t{top - s.h[0]} + width;
     const uint32_t smallest = top - s.h[b.n - 1];
-    if (end - smallest < kNarrowSpan && width < kNarrowWidth) {
+    if (is_narrow(end, smallest, width)) {
       // The bounds' low halves, in the lanes' order of packing (the sum needs no order).
       const __m256i low_halves = _mm256_set1_epi32(0xffff);
       const __m256i bounds =
           _mm256_packus_epi32(_mm256_and_si256(_mm256_sub_epi32(tops, b.h.low), low_halves),
                               _mm256_and_si256(_mm256_sub_epi32(tops, b.h.high), low_halves));
-      const __m256i sign16 = _mm256_set1_epi16(INT16_MIN);
       // Lanes past the block's n bounds have windows of width 0, as below.
       const __m256i in_block = _mm256_packs_epi32(b.in_block.low, b.in_block.high);
-      const InNarrowWindow in_window{
-          _mm256_xor_si256(bounds, sign16),
-          _mm256_xor_si256(_mm256_and_si256(_mm256_set1_epi16(static_cast<short>(width)), in_block),
-                           sign16)};
+      const InNarrowWindow in_window = narrow_windows(
+          bounds, _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(width)), in_block));
       totals = add_narrow_counts(
           totals, narrow_block_counts<4>(members, size, s.below, end, smallest, in_window));
     } else {

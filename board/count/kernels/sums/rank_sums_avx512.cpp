@@ -4,7 +4,10 @@
 //
 // The blocks, their two streams and the chunks between two tests of a block's end are
 // two_streams.hpp's, compiled here for AVX-512; a member against a block is one broadcast,
-// compare and masked add.
+// compare and masked add. A block of windows whose members span less than 2^16 is counted in
+// 16-bit lanes of one 256-bit vector, its first 24 members with no test between them
+// (narrow_windows.hpp, the AVX2 copy's body): on the column count through windows the test of a
+// block's end, every 4 or 8 members, missed its prediction about once a block.
 //
 // Tested: tests/rank_sums_test.cpp against a count bound by bound, where the processor has
 // AVX-512; fuzz/board_fuzz.cpp through the column ways.
@@ -17,6 +20,7 @@
 #include <cassert>
 
 #define FREECELLS_COPY_TARGET FREECELLS_RANKS_AVX512
+#include "board/count/kernels/sums/narrow_windows.hpp"
 #include "board/count/kernels/sums/two_streams.hpp"
 
 namespace freecells::rank_sums {
@@ -109,6 +113,7 @@ struct WindowPass {
   std::size_t size;
   uint32_t top, width;
   __m512i tops, ones, low_halves, totals;
+  __m256i narrow_totals;
 
   [[gnu::target(FREECELLS_COPY_TARGET), gnu::always_inline]] inline void block(Stream& s) {
     const auto n = static_cast<unsigned>(std::min<std::ptrdiff_t>(16, s.h - s.first));
@@ -119,9 +124,19 @@ struct WindowPass {
     const __m512i widths = _mm512_maskz_set1_epi32(lanes, static_cast<int>(width));
     // Past every window of the block; exact in 64 bits.
     const uint64_t end = uint64_t{top - s.h[0]} + width;
-    const __m512i counts =
-        block_counts<kChunk, __m512i>(members, size, s.below, end, InWindow{bounds, widths, ones});
-    totals = add_counts(totals, counts, low_halves);
+    const uint32_t smallest = top - s.h[n - 1];
+    if (is_narrow(end, smallest, width)) {
+      // The 16 windows' low halves, in order.
+      const InNarrowWindow in_window =
+          narrow_windows(_mm512_cvtepi32_epi16(bounds), _mm512_cvtepi32_epi16(widths));
+      narrow_totals = add_narrow_counts(
+          narrow_totals,
+          narrow_block_counts<kChunk>(members, size, s.below, end, smallest, in_window));
+    } else {
+      const __m512i counts = block_counts<kChunk, __m512i>(members, size, s.below, end,
+                                                           InWindow{bounds, widths, ones});
+      totals = add_counts(totals, counts, low_halves);
+    }
     if (s.done()) return;
     const uint32_t next_smallest = top - s.h[-1];
     move_to_rank(s, members, size, next_smallest,
@@ -161,9 +176,10 @@ template <std::size_t kChunk>
                           _mm512_set1_epi32(static_cast<int>(top)),
                           _mm512_set1_epi32(1),
                           _mm512_set1_epi64(0xffffffff),
-                          _mm512_setzero_si512()};
+                          _mm512_setzero_si512(),
+                          _mm256_setzero_si256()};
   in_two_streams(pass, start, first, last);
-  return _mm512_reduce_add_epi64(pass.totals);
+  return _mm512_reduce_add_epi64(pass.totals) + sum_of_lanes(pass.narrow_totals);
 }
 
 }  // namespace
