@@ -6,7 +6,6 @@
 // installed, writes freecells' output byte for byte.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,8 +135,7 @@ TEST(ParallelPlan, JobsHoldEveryCompleteCaseInOrder) {
 }
 
 // A stream of light and heavy cases makes several jobs of about even cost; a case dearer than a
-// share is dealt into parts, no more than the slots, that add up to its line. With a directory
-// each job's bytes are copied into a file of their own, mode 600, the parts' files one file.
+// share is dealt into parts, no more than the slots, that add up to its line.
 TEST(ParallelPlan, DealsADearCaseIntoPartsThatAddUp) {
   std::mt19937 rng(39);
   std::string input;
@@ -147,14 +145,7 @@ TEST(ParallelPlan, DealsADearCaseIntoPartsThatAddUp) {
   for (int i = 0; i < 20; ++i) input += random_case(rng, 5, 7, 2);
   input += "0 0 0\n";
 
-  const std::filesystem::path directory =
-      std::filesystem::temp_directory_path() / ("parallel_plan_" + std::to_string(getpid()));
-  std::filesystem::create_directory(directory);
-  const TempFile source(input);
-  const int fd = open(source.path.c_str(), O_RDONLY);
-  const PlanSettings settings{
-      .slots = 3, .input_bytes = input.size(), .source = fd, .directory = directory};
-  const Plan got = plan(input, settings);
+  const Plan got = plan(input, {.slots = 3, .input_bytes = input.size()});
   ASSERT_EQ(got.outcome.exit_status, 0) << got.outcome.error;
   std::string lines;
   freecells_on(input, lines);
@@ -163,40 +154,14 @@ TEST(ParallelPlan, DealsADearCaseIntoPartsThatAddUp) {
   std::vector<PlannedJob> parts;
   for (const PlannedJob& job : got.jobs) {
     if (job.parts > 0) parts.push_back(job);
-    struct stat status;
-    ASSERT_EQ(stat((directory / job.file).c_str(), &status), 0) << job.file;
-    EXPECT_EQ(status.st_mode & 0777, 0600u);
-    std::ifstream file(directory / job.file);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
-    EXPECT_EQ(bytes, input.substr(job.offset, job.length) + "\n0 0 0\n") << job.number;
   }
   ASSERT_GE(parts.size(), 2u);
   ASSERT_LE(parts.size(), 3u);  // no more parts than slots
   EXPECT_EQ(parts[0].first_case, 341);
-  struct stat first, last;
-  stat((directory / parts.front().file).c_str(), &first);
-  stat((directory / parts.back().file).c_str(), &last);
-  EXPECT_EQ(first.st_ino, last.st_ino);
-  EXPECT_NE(parts.front().file, parts.back().file);
+  // Every part reads the same bytes: the dear case, after the job before it.
+  EXPECT_EQ(parts.front().offset, parts.back().offset);
+  EXPECT_EQ(parts.front().length, parts.back().length);
   EXPECT_EQ(got.jobs.back().first_case, 342);  // the cases after the dear one: a job again
-  close(fd);
-  std::filesystem::remove_all(directory);
-}
-
-// A job's file that cannot be made ends the plan with status 1 and a line that names the
-// directory; the jobs planned before it stand.
-TEST(ParallelPlan, AJobFileThatCannotBeMadeEndsThePlan) {
-  const std::string input = "3 3 1\n1 1\n0 0 0\n";
-  const TempFile source(input);
-  const int fd = open(source.path.c_str(), O_RDONLY);
-  const std::string directory = source.path + ".missing";
-  const Plan got =
-      plan(input, {.slots = 2, .input_bytes = input.size(), .source = fd, .directory = directory});
-  close(fd);
-  EXPECT_EQ(got.outcome.exit_status, 1);
-  EXPECT_EQ(got.outcome.error, "freecells-parallel: cannot write a job's file in " + directory +
-                                   ": No such file or directory");
-  EXPECT_TRUE(got.jobs.empty());
 }
 
 // A fault in a job's bytes counted here names its place in the whole stream: the job's lines
@@ -253,7 +218,6 @@ TEST(ParallelPlan, PartsForACase) {
 TEST(ParallelPlan, ShareFollowsTheWorkForeseen) {
   const PlanSettings local{.slots = 10};
   const PlanSettings sized{.slots = 10, .input_bytes = 1000};
-  const PlanSettings hosts{.slots = 10, .hosts = true};
   const int64_t least = units_of_seconds(0.03), most = units_of_seconds(0.25);
   EXPECT_EQ(job_share(local, 0, 0), least);
   EXPECT_EQ(job_share(local, 40 * least * 3, 0), 3 * least);  // a quarter of a slot's part
@@ -265,13 +229,6 @@ TEST(ParallelPlan, ShareFollowsTheWorkForeseen) {
   EXPECT_EQ(job_share(sized, 80 * least, 800), 2 * least);
   EXPECT_EQ(job_share(sized, 99 * least, 990), least);  // never below the least
   EXPECT_EQ(job_share(sized, 1000 * least, 100), most);
-  EXPECT_EQ(job_share(hosts, 0, 0), units_of_seconds(0.1));
-  // With hosts, a slot's whole part.
-  EXPECT_EQ(job_share(hosts, 40 * units_of_seconds(0.1), 0), 4 * units_of_seconds(0.1));
-  EXPECT_EQ(job_share(hosts, INT64_MAX, 0), units_of_seconds(1.0));
-  // On hosts the end of the input does not shrink the jobs.
-  const PlanSettings sized_hosts{.slots = 10, .hosts = true, .input_bytes = 1000};
-  EXPECT_EQ(job_share(sized_hosts, 40 * units_of_seconds(0.1), 800), 5 * units_of_seconds(0.1));
 }
 
 // A stream of even cases of known size: each slot's first job takes most of the slot's part of
@@ -309,11 +266,11 @@ TEST(ParallelPlan, EvenCasesEndTogether) {
 // Job 1: cases 1..2; job 2: case 3 alone; jobs 3..5: case 4 in three parts; job 6: case 5;
 // job 7: case 6 in one part.
 void plan_jobs(JobTable& jobs) {
-  jobs.add({1, 1, 2, 0, 0, 0, 0, {}, 10});
-  jobs.add({2, 3, 1, 0, 0, 0, 0, {}, 10});
-  for (int64_t part = 0; part < 3; ++part) jobs.add({3 + part, 4, 1, part, 3, 0, 0, {}, 10});
-  jobs.add({6, 5, 1, 0, 0, 0, 0, {}, 10});
-  jobs.add({7, 6, 1, 0, 1, 0, 0, {}, 10});
+  jobs.add({1, 1, 2, 0, 0, 0, 0, 10});
+  jobs.add({2, 3, 1, 0, 0, 0, 0, 10});
+  for (int64_t part = 0; part < 3; ++part) jobs.add({3 + part, 4, 1, part, 3, 0, 0, 10});
+  jobs.add({6, 5, 1, 0, 0, 0, 0, 10});
+  jobs.add({7, 6, 1, 0, 1, 0, 0, 10});
 }
 
 struct Joined {
@@ -410,9 +367,9 @@ TEST(ParallelJoin, WritesRightFramesAndStopsAtTheFirstWrongOne) {
 // while it stays (the second job moves it by a tenth of one).
 TEST(ParallelJoin, ShowsProgressByThePercent) {
   JobTable jobs;
-  jobs.add({1, 1, 1, 0, 0, 0, 0, {}, 998});
-  jobs.add({2, 2, 1, 0, 0, 0, 0, {}, 1});
-  jobs.add({3, 3, 1, 0, 0, 0, 0, {}, 1});
+  jobs.add({1, 1, 1, 0, 0, 0, 0, 998});
+  jobs.add({2, 2, 1, 0, 0, 0, 0, 1});
+  jobs.add({3, 3, 1, 0, 0, 0, 0, 1});
   StringSink out, progress;
   Join joiner(jobs, out, "1.0-abc", &progress);
   ASSERT_TRUE(joiner.feed("5\n= 1 1 x\n7\n= 2 1 x\n"));
@@ -425,9 +382,9 @@ TEST(ParallelJoin, ShowsProgressByThePercent) {
 }
 
 TEST(ParallelJoin, NamesAJobsCases) {
-  EXPECT_EQ(describe_job({1, 4, 3, 0, 0, 0, 0, {}, 0}), "cases 4..6");
-  EXPECT_EQ(describe_job({1, 4, 1, 0, 0, 0, 0, {}, 0}), "case 4");
-  EXPECT_EQ(describe_job({1, 4, 1, 2, 7, 0, 0, {}, 0}), "case 4, part 3 of 7");
+  EXPECT_EQ(describe_job({1, 4, 3, 0, 0, 0, 0, 0}), "cases 4..6");
+  EXPECT_EQ(describe_job({1, 4, 1, 0, 0, 0, 0, 0}), "case 4");
+  EXPECT_EQ(describe_job({1, 4, 1, 2, 7, 0, 0, 0}), "case 4, part 3 of 7");
 }
 
 // --- The options.

@@ -1,4 +1,5 @@
-// A job's bytes: where freecells-parallel's jobs read the input again, and the copies it makes.
+// A job's bytes: where freecells-parallel's jobs read the input again, and where a job's fault
+// lies in the whole stream.
 //
 // A job is a run of the input's own bytes (plan.hpp). Where the input is a file the jobs read it
 // where it is, by offset; where it is a pipe, the plan pass writes every byte it reads into a
@@ -6,12 +7,11 @@
 // reads its range through kInputName in the run's directory: for a file, a link to this
 // process's descriptor of it (link_input). A job on a host gets its range and the terminator on
 // its ssh session's standard input, sent from here by freecells-job --send from that same name
-// (host_connections.hpp). write_job_copy puts a job's range and the terminator in a file of its
-// own, where a plan is asked for copies (PlanSettings::directory; a run asks for none): copied by
-// the kernel (copy_file_range) where it can, else through a 64 KiB buffer.
+// (host_connections.hpp). Nothing is copied for a job: its bytes stay in the input, or in the
+// pipe's one copy. place_in_stream reads the bytes before a job's, for a fault's line.
 //
-// Tested: tests/parallel_test.cpp (the plan's copies, the counts in this process) and
-// tests/parallel_lines.sh (files and pipes, over cores and hosts).
+// Tested: tests/parallel_test.cpp (a job's fault placed in the stream, the counts in this
+// process) and tests/parallel_lines.sh (files and pipes, over cores and hosts).
 #pragma once
 
 #include <cstdint>
@@ -74,9 +74,5 @@ StreamPlace place_in_stream(const JobBytes& bytes, uint64_t offset);
 // line as it is.
 std::string placed_in_stream(const std::string& error, std::string_view prefix,
                              const StreamPlace& start);
-
-// A job's copy: `length` bytes at `offset` of `source`, then the terminator, in a new file at
-// `path` (mode 600). 0 or an errno value.
-int write_job_copy(int source, uint64_t offset, uint64_t length, const std::string& path);
 
 }  // namespace freecells

@@ -1,14 +1,9 @@
 // The plan pass (plan.hpp).
 #include "driver/parallel/plan.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "board/board.hpp"
-#include "driver/parallel/job_bytes.hpp"
 
 namespace freecells {
 
@@ -30,8 +25,10 @@ constexpr int64_t kMostParts = 4096;
 // A case's estimate is capped here, and the work seen at four times it, so that no sum of
 // them overflows (the cost model saturates near INT64_MAX / 4 on the largest claims).
 constexpr int64_t kMostCaseUnits = INT64_MAX / 8;
-// The least share of a job here: about a process's start and GNU parallel's turn a few times.
-constexpr double kLeastLocalShareSeconds = 0.03;
+// The least share of a job: about a process's start and GNU parallel's turn a few times; the
+// most, so that a long stream's slots still run out of work together.
+constexpr double kLeastShareSeconds = 0.03;
+constexpr double kMostShareSeconds = 0.25;
 // The part of a slot's even share that its first job takes, of an input of known size.
 constexpr struct { int64_t num, den; } kFirstRoundShare = {7, 10};
 
@@ -94,66 +91,41 @@ class Planner {
   // Hands on the open job, if any; false, with the failure set, if the run is to stop.
   bool close_job() {
     if (job_cases_ == 0) return true;
-    PlannedJob job{next_job_, job_first_, job_cases_, 0, 0, job_start_, job_end_ - job_start_,
-                   {},        job_cost_};
+    const PlannedJob job{.number = next_job_,
+                         .first_case = job_first_,
+                         .cases = job_cases_,
+                         .offset = job_start_,
+                         .length = job_end_ - job_start_,
+                         .cost = job_cost_};
     job_start_ = job_end_;
     job_cases_ = 0;
     job_cost_ = 0;
-    return make_copy(job) && hand_on(job);
+    return hand_on(job);
   }
 
-  // The current case, which ends at `end`, dealt into `parts` jobs. Each part's copy is a name
-  // of its own for one file (a hard link), so that a host that runs two parts at once, and
-  // removes each part's copy after it, never removes the other's.
+  // The current case, which ends at `end`, dealt into `parts` jobs.
   bool deal(uint64_t end, int64_t cost, int64_t parts) {
-    std::string first;
     for (int64_t part = 0; part < parts; ++part) {
       // Cost shared out exactly: the parts' costs add up to the case's.
       const int64_t part_cost = cost / parts + (part < cost % parts);
-      PlannedJob job{next_job_,  stream_.case_number(), 1,  part,     parts,
-                     job_start_, end - job_start_,      {}, part_cost};
-      if (part == 0) {
-        if (!make_copy(job)) return false;
-        first = job.file;
-      } else if (!first.empty()) {
-        const std::string path = name_copy(job);
-        if (link((settings_.directory + "/" + first).c_str(), path.c_str()) != 0) {
-          return record_file_error(errno);
-        }
-      }
+      const PlannedJob job{.number = next_job_,
+                           .first_case = stream_.case_number(),
+                           .cases = 1,
+                           .part = part,
+                           .parts = parts,
+                           .offset = job_start_,
+                           .length = end - job_start_,
+                           .cost = part_cost};
       if (!hand_on(job)) return false;
     }
     job_start_ = job_end_ = end;
     return true;
   }
 
-  // Names the job's copy (the run's prefix and the job's number) and returns its path.
-  std::string name_copy(PlannedJob& job) const {
-    job.file = settings_.copy_prefix + std::to_string(job.number);
-    return settings_.directory + "/" + job.file;
-  }
-
-  // Makes the job's copy for a host (job_bytes.hpp), where the plan copies; false, with the
-  // failure set, where it cannot.
-  bool make_copy(PlannedJob& job) {
-    if (settings_.directory.empty()) return true;
-    const std::string path = name_copy(job);
-    return record_file_error(
-        write_job_copy(settings_.source, settings_.base + job.offset, job.length, path));
-  }
-
   bool hand_on(const PlannedJob& job) {
     ++next_job_;
     if (taker_.take(job)) return true;
     stream_.failure() = {1, {}};  // the taker says why
-    return false;
-  }
-
-  // True for 0; else sets the plan's failure to the job's file that could not be written.
-  bool record_file_error(int error) {
-    if (error == 0) return true;
-    stream_.failure() = {1, stream_.program() + ": cannot write a job's file in " +
-                                settings_.directory + ": " + std::strerror(error)};
     return false;
   }
 
@@ -182,11 +154,9 @@ int64_t foreseen_work(const PlanSettings& settings, int64_t seen, uint64_t read)
 }  // namespace
 
 int64_t job_share(const PlanSettings& settings, int64_t seen, uint64_t read) {
-  const int64_t least = units_of_seconds(settings.hosts ? 0.1 : kLeastLocalShareSeconds);
-  const int64_t most = units_of_seconds(settings.hosts ? 1.0 : 0.25);
+  const int64_t least = units_of_seconds(kLeastShareSeconds);
+  const int64_t most = units_of_seconds(kMostShareSeconds);
   const int64_t slots = std::max<int64_t>(settings.slots, 1);
-  // A job on a host costs a few ssh connections: there a slot's part is one job.
-  if (settings.hosts) return std::clamp(foreseen_work(settings, seen, read) / slots, least, most);
   // Of an input of unknown size only the work seen is known: a quarter of a slot's part of it,
   // so that the jobs grow with the stream and a short one still makes a few jobs a slot.
   if (settings.input_bytes == 0) return std::clamp(seen / (4 * slots), least, most);

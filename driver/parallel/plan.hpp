@@ -1,9 +1,8 @@
 // The plan pass of freecells-parallel: reads a case stream as freecells reads it and deals it
 // into jobs of about equal estimated cost, each a run of the input's own bytes, from just after
 // the last digit of the case before to just after the last digit of its last case: with
-// "0 0 0" after it, a case stream again, which freecells-job counts. Where jobs run on other
-// hosts, each job's bytes are copied into a file of its own (job_bytes.hpp), which GNU parallel
-// sends there.
+// "0 0 0" after it, a case stream again, which freecells-job counts, here or on a host, which
+// gets the range on its ssh session (job_bytes.hpp).
 //
 // A case's cost is its count's estimate at the reference prices (Board::reference_cost, the
 // prices the parts' plan uses), plus the reading of its numbers. Runs of light cases make one
@@ -18,11 +17,10 @@
 // once, and from then on no job is more than a slot's part of the work still to come, so that
 // the slots run out of work together with few jobs, each of which costs GNU parallel's turn
 // and a process's start. Where the size is not known, a share is a quarter of a slot's
-// part of the work seen so far, so that the jobs grow with the stream. With hosts, whose jobs
-// each cost a few ssh sessions and a copy, a share is a slot's whole part. A share is at least
-// about 30 ms of work (0.1 s with hosts) and at most about 0.25 s (1 s), so that a short stream
-// still makes a few jobs and a long one few enough for GNU parallel to start them (some hundreds
-// a second).
+// part of the work seen so far, so that the jobs grow with the stream. A job on a host costs
+// one ssh session more, a few milliseconds, so its shares are those of a job here. A share is
+// at least about 30 ms of work and at most about 0.25 s, so that a short stream still makes a
+// few jobs and a long one few enough for GNU parallel to start them (some hundreds a second).
 //
 // Jobs are handed on as soon as they are complete, so they can run while the pass reads on.
 // Memory: the current case's sets, and nothing a piece for boards of at most 64 cells.
@@ -31,7 +29,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "driver/case_stream.hpp"
 #include "driver/io.hpp"
@@ -46,8 +43,7 @@ struct PlannedJob {
   int64_t cases = 0;
   int64_t part = 0, parts = 0;      // parts 0: a run of whole cases
   uint64_t offset = 0, length = 0;  // its bytes in the source
-  std::string file;  // where its bytes are copied: a name in the plan's directory, else empty
-  int64_t cost = 0;  // estimated, in the cost model's units
+  int64_t cost = 0;                 // estimated, in the cost model's units
 };
 
 // Where jobs go as they are planned.
@@ -60,16 +56,7 @@ class JobTaker {
 
 struct PlanSettings {
   int64_t slots = 1;         // job slots over every host
-  bool hosts = false;        // jobs run on other hosts: larger shares
   uint64_t input_bytes = 0;  // the input's size from where the plan starts, 0 if not known
-  // The input again, read by offset, its first byte at `base`: where the job files are
-  // copied from.
-  int source = -1;
-  uint64_t base = 0;
-  // Where each job's bytes are copied into a file of its own (mode 600), named `copy_prefix`
-  // and the job's number; empty for none.
-  std::string directory = {};
-  std::string copy_prefix = {};
 };
 
 // Seconds of work as the cost model's units, at the one rate the shares and the one-process

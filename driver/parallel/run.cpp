@@ -252,7 +252,7 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
   // The plan pass, which hands each job to the dispatcher as it is planned. A job on a host
   // costs one ssh session over the run's connection there, a few milliseconds: its shares are
   // those of a job here, which end the slots together.
-  const PlanSettings settings{slots, false, bytes.bytes, bytes.source, bytes.base, {}};
+  const PlanSettings settings{slots, bytes.bytes};
   FdSource file(input.fd);
   PipeCopySource pipe(input.fd, bytes.writer);
   InputSource& source = bytes.from_pipe() ? static_cast<InputSource&>(pipe) : file;
