@@ -1,5 +1,9 @@
 // The jobs planned so far, shared by the plan pass, which adds them, and the join, which reads
-// them as their answers arrive.
+// them as their answers arrive. Each call takes one lock; a job is a few words, kept for the
+// whole run (a failure's line names any job), so the table grows with the jobs, never with a
+// board.
+//
+// Tested: tests/parallel_test.cpp (ParallelJoin, which reads its jobs from a table).
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,8 @@
-// The command line of freecells-parallel: freecells-parallel [OPTIONS] [FILE].
+// The command line of freecells-parallel: freecells-parallel [OPTIONS] [FILE], read into
+// ParallelOptions without touching the file system (the login file is read by slots.hpp).
+// Misuse is one error line, which the run ends with status 2.
+//
+// Tested: tests/parallel_test.cpp (ParallelOptions: each form and each misuse, one table).
 #pragma once
 
 #include <cstdint>

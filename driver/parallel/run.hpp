@@ -1,12 +1,12 @@
 // freecells-parallel [OPTIONS] [FILE]: a case stream counted over this machine's cores or over
-// hosts by ssh, with GNU parallel as the engine that starts, places, transfers and retries the
-// jobs; standard output is byte for byte what freecells writes for the stream.
+// hosts by ssh, with GNU parallel as the engine that starts, places and retries the jobs; standard
+// output is byte for byte what freecells writes for the stream.
 //
 // The run: the plan pass (plan.hpp) reads the stream in this process and deals it into jobs,
 // each a range of the input's bytes (job_bytes.hpp: read where it is, or from a pipe's copy in a
 // directory of the run's own under $TMPDIR, mode 700, removed at the end, on an interrupt too);
-// where there are hosts each job's bytes are also copied into a file of its own, which parallel
-// sends there first. Each job is handed to GNU parallel as one line as soon as it is planned
+// a job on a host gets its range on its ssh session's standard input (host_connections.hpp).
+// Each job is handed to GNU parallel as one line as soon as it is planned
 // (dispatcher.hpp, gnu_parallel.hpp), and parallel runs freecells-job on it (job.hpp). The join
 // (join.hpp) reads parallel's output in job order on a thread of its own and writes the answers.
 // A stream estimated too small to gain from more processes (parallel itself takes a while to

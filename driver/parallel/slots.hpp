@@ -1,5 +1,8 @@
 // The job slots of a run, over every host, as GNU parallel will fill them: -j N on each host,
-// or as many as this machine has cores; an sshlogin "N/LOGIN" gives its host N.
+// or as many as this machine has cores; an sshlogin "N/LOGIN" (after any "@GROUPS/") gives its
+// host N. The plan deals its shares over these slots (plan.hpp). Reads the login file once.
+//
+// Tested: tests/parallel_test.cpp (ParallelHosts: each form of login and its slots).
 #pragma once
 
 #include <cstdint>
@@ -15,7 +18,8 @@ namespace freecells {
 bool read_logins(const ParallelOptions& options, std::vector<std::string>& logins,
                  std::string& error);
 
-// False, with `error` set, where the login file cannot be read.
+// The run's slots over every host into `slots` (at least 1). False, with `error` set, where
+// the login file cannot be read.
 bool count_slots(const ParallelOptions& options, int64_t& slots, std::string& error);
 
 }  // namespace freecells
