@@ -16,7 +16,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "driver/case_loop.hpp"
 #include "driver/case_stream.hpp"
@@ -187,12 +186,10 @@ std::unique_ptr<HostConnections> connect_hosts(const ParallelOptions& options,
   read_logins(options, given, error);  // read once already, by count_slots
   std::vector<HostLogin> logins;
   for (const std::string& login : given) logins.push_back(read_login(login));
-  // A job's time-out is also how long a host may stay silent. A login's slots where it names
-  // none: as count_slots counts them.
-  const int64_t each =
-      options.jobs.value_or(std::max<int64_t>(std::thread::hardware_concurrency(), 1));
+  // A job's time-out is also how long a host may stay silent.
   return std::make_unique<HostConnections>(std::move(logins), directory.path(), directory.name(),
-                                           options.timeout.value_or(kDefaultSilence), each);
+                                           options.timeout.value_or(kDefaultSilence),
+                                           slots_per_host(options));
 }
 
 // While it lives, a stop signal closes the run's connections to its hosts.
@@ -216,6 +213,44 @@ std::vector<GoneHost> close_hosts(HostConnections* hosts) {
     }
   }
   return gone;
+}
+
+// What a run through GNU parallel saw, once parallel, its jobs and the hosts are done.
+struct ParallelEnd {
+  const Dispatcher& dispatcher;
+  const Join& join;
+  const JobTable& jobs;
+  const AnsweredCases& output;
+  const ParallelOptions& options;
+  const RunDirectory& directory;
+  const HostConnections* hosts;
+  const std::vector<GoneHost>& gone;
+};
+
+// The first fault of a run through GNU parallel, status 1 and its line; status 0 with no
+// line where every answer is out and parallel ended by itself. A write that failed comes
+// first, then parallel gone silent, then the first job that did not complete.
+RunOutcome through_parallel(const ParallelEnd& end, bool ended_itself) {
+  const Join& join = end.join;
+  if (join.write_error() != 0) return answers_not_written(join.write_error(), end.output);
+  if (end.dispatcher.silent_seconds() > 0) {
+    JobFault job{};
+    job.job = *end.jobs.find(join.completed() + 1);
+    return {1, failure_line({.kind = RunFault::Kind::kParallelSilent,
+                             .job = job,
+                             .seconds = end.dispatcher.silent_seconds()})};
+  }
+  if (join.stopped() || join.completed() < end.jobs.planned()) {
+    const JobFault job = first_failed_job(join, end.jobs, end.options, end.directory, end.hosts);
+    return {1, failure_line({.kind = RunFault::Kind::kJobFailed, .job = job, .gone = end.gone})};
+  }
+  if (end.dispatcher.unended_seconds() > 0 || !ended_itself) {
+    // Every answer is out, but parallel (and perhaps a job of its) did not end by itself.
+    const int64_t waited = end.dispatcher.unended_seconds() > 0 ? end.dispatcher.unended_seconds()
+                                                                : ParallelProcess::kEndGraceSeconds;
+    return {1, failure_line({.kind = RunFault::Kind::kParallelNotEnded, .seconds = waited})};
+  }
+  return {0, {}};
 }
 
 // The run, once the options are read: its outcome, whose line the caller writes.
@@ -284,23 +319,9 @@ RunOutcome run(const ParallelOptions& options, const StreamInput& input, OutputS
     dispatcher.finish_early_jobs();
     gone = close_hosts(hosts.get());
     end_by_write_signal(join.write_error(), directory, output, errors);
-    if (join.write_error() != 0) {
-      outcome = answers_not_written(join.write_error(), output);
-    } else if (dispatcher.silent_seconds() > 0) {
-      JobFault job{};
-      job.job = *jobs.find(join.completed() + 1);
-      outcome = {1, failure_line({.kind = RunFault::Kind::kParallelSilent,
-                                  .job = job,
-                                  .seconds = dispatcher.silent_seconds()})};
-    } else if (join.stopped() || join.completed() < jobs.planned()) {
-      const JobFault job = first_failed_job(join, jobs, options, directory, hosts.get());
-      outcome = {1, failure_line({.kind = RunFault::Kind::kJobFailed, .job = job, .gone = gone})};
-    } else if (dispatcher.unended_seconds() > 0 || !ended_itself) {
-      // Every answer is out, but parallel (and perhaps a job of its) did not end by itself.
-      const int64_t waited = dispatcher.unended_seconds() > 0 ? dispatcher.unended_seconds()
-                                                              : ParallelProcess::kEndGraceSeconds;
-      outcome = {1, failure_line({.kind = RunFault::Kind::kParallelNotEnded, .seconds = waited})};
-    }
+    const RunOutcome through = through_parallel(
+        {dispatcher, join, jobs, output, options, directory, hosts.get(), gone}, ended_itself);
+    if (through.exit_status != 0) outcome = through;
   }
   // A complete run that could not clean a host says so, and stays complete; else one counted in
   // this process says why, at its end, so that a run that fails has its failure's line alone.

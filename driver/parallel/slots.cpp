@@ -1,6 +1,7 @@
 // The job slots of a run (slots.hpp).
 #include "driver/parallel/slots.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -64,9 +65,12 @@ bool read_logins(const ParallelOptions& options, std::vector<std::string>& login
   return true;
 }
 
+int64_t slots_per_host(const ParallelOptions& options) {
+  return options.jobs.value_or(std::max<int64_t>(std::thread::hardware_concurrency(), 1));
+}
+
 bool count_slots(const ParallelOptions& options, int64_t& slots, std::string& error) {
-  const int64_t cores = std::max<int64_t>(std::thread::hardware_concurrency(), 1);
-  const int64_t each = options.jobs.value_or(cores);
+  const int64_t each = slots_per_host(options);
   if (!options.hosts()) {
     slots = each;
     return true;

@@ -18,6 +18,9 @@ namespace freecells {
 bool read_logins(const ParallelOptions& options, std::vector<std::string>& logins,
                  std::string& error);
 
+// The slots of a host whose sshlogin names none: -j N, else this machine's cores.
+int64_t slots_per_host(const ParallelOptions& options);
+
 // The run's slots over every host into `slots` (at least 1). False, with `error` set, where
 // the login file cannot be read.
 bool count_slots(const ParallelOptions& options, int64_t& slots, std::string& error);
