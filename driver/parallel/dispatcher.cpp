@@ -81,35 +81,33 @@ bool Dispatcher::take(const PlannedJob& job) {
   return send(job);
 }
 
-void Dispatcher::start() {
+std::string Dispatcher::why_not_through_parallel() {
   // A job here that cannot start would fail every job: the stream is counted here instead.
   // A job on a host starts here too, its bytes sent by freecells-job.
   for (const char* program : kJobPrograms) {
     if (!on_path(program)) {
-      start_failed_ = true;
-      start_error_ = failure_line({.kind = RunFault::Kind::kJobsCannotRun, .place = program});
-      return;
+      return failure_line({.kind = RunFault::Kind::kJobsCannotRun, .place = program});
     }
   }
   // A file size limit holds parallel's files of the jobs' answers too, and would end the job whose
   // answers pass it: the stream is counted here, its answers ending at the limit as freecells'.
-  if (file_size_limited()) {
-    start_failed_ = true;
-    start_error_ = failure_line({.kind = RunFault::Kind::kFileSizeLimited});
-    return;
-  }
-  int error = make_run_directory(directory_);
-  if (error != 0) {
+  if (file_size_limited()) return failure_line({.kind = RunFault::Kind::kFileSizeLimited});
+  if (const int error = make_run_directory(directory_); error != 0) {
     // TMPDIR, tried at the run's start, has gone since.
+    return failure_line({RunFault::Kind::kNoFilesForParallel, error, directory_.where()});
+  }
+  return {};
+}
+
+void Dispatcher::start() {
+  if (std::string why = why_not_through_parallel(); !why.empty()) {
     start_failed_ = true;
-    start_error_ = failure_line({RunFault::Kind::kNoFilesForParallel, error, directory_.where()});
+    start_error_ = std::move(why);
     return;
   }
   // Jobs read a file input through a link in the run's directory, those on hosts too (their
   // bytes are sent from here).
-  if (error == 0 && !bytes_.from_pipe()) {
-    error = link_input(bytes_.source, directory_.path());
-  }
+  int error = bytes_.from_pipe() ? 0 : link_input(bytes_.source, directory_.path());
   if (error == 0 && hosts_ != nullptr) hosts_->start();
   // Here parallel is given the slots the early jobs fill, as the run counted them.
   ParallelOptions given = options_;
@@ -117,22 +115,20 @@ void Dispatcher::start() {
   if (error == 0) {
     error = parallel_.start(parallel_arguments(given, directory_, hosts_), directory_);
   }
-  if (error == 0 && hosts_ == nullptr) {
-    early_ = std::make_unique<EarlyJobs>(directory_, slots_, parallel_.pid());
-  }
-  if (error == 0) {
-    try {
-      reader_ = std::thread([this] { read_answers(); });
-    } catch (const std::system_error&) {
-      // Its stack cannot be mapped: memory running out, once parallel is stopped.
-      parallel_.stop_group();
-      parallel_.wait();
-      throw std::bad_alloc();
-    }
+  if (error != 0) {
+    start_failed_ = true;
+    start_error_ = failure_line({RunFault::Kind::kParallelNotStarted, error});
     return;
   }
-  start_failed_ = true;
-  start_error_ = failure_line({RunFault::Kind::kParallelNotStarted, error});
+  if (hosts_ == nullptr) early_ = std::make_unique<EarlyJobs>(directory_, slots_, parallel_.pid());
+  try {
+    reader_ = std::thread([this] { read_answers(); });
+  } catch (const std::system_error&) {
+    // Its stack cannot be mapped: memory running out, once parallel is stopped.
+    parallel_.stop_group();
+    parallel_.wait();
+    throw std::bad_alloc();
+  }
 }
 
 bool Dispatcher::send(const PlannedJob& job) {

@@ -77,7 +77,13 @@ class Dispatcher final : public JobTaker {
   void finish_early_jobs();
 
  private:
+  // Starts parallel, its early jobs and the reader; where it cannot, start_error() says why
+  // and the stream is counted here.
   void start();
+  // Why the jobs cannot go through parallel on this machine (a job's program missing, a file
+  // size limit, the run's directory gone), a note's line; empty where they can, the run's
+  // directory then made.
+  std::string why_not_through_parallel();
   bool send(const PlannedJob& job);
   void read_answers();
   bool awaits_parallel();
