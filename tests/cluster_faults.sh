@@ -69,6 +69,11 @@ stop_job() {
   pid=$(pgrep -u "$(cluster_user "$1")" -f '^freecells-job ' | head -1 || true)
   [ -n "$pid" ] && kill -STOP "$pid"
 }
+kill_job() {
+  local pid
+  pid=$(pgrep -u "$(cluster_user "$1")" -f '^freecells-job ' | head -1 || true)
+  [ -n "$pid" ] && kill -KILL "$pid"
+}
 cut_host() {
   nft -f - <<END
 table ip $cut_table {
@@ -94,6 +99,9 @@ complete='^freecells-parallel: the answers are complete, but .*HOST: '
 rows=(
   "stop_job|--timeout $timeout|1|${job_failed}it ran past its time-out of $timeout s$|25"
   "stop_job|--timeout $timeout --retries 2|0||40"
+  # A job killed there is a job's failure, not its host's: retried on any host.
+  "kill_job|--timeout $timeout|1|${job_failed}it was killed by SIGKILL \\(status 137\\)$|25"
+  "kill_job|--timeout $timeout --retries 2|0||40"
   "cut_host|--timeout $timeout|1|${job_failed}no answer for $timeout s$|25"
   "cut_host|--timeout $timeout --retries 2|0|${complete}no answer for $timeout s$|40"
   "host_gone|--timeout $timeout|1|${job_failed}[^;]+$|25"

@@ -152,29 +152,34 @@ TEST(Ways, TheAvx2OnlyPricesAreTheTablesAvx2Rows) {
 // are the ways of laps at once that freecells_ways times fastest on each kind (built with
 // VP2INTERSECT, and as AVX2-only), K pieces at random.
 TEST(Ways, LapCountsWhereTheirTableFits) {
-  const auto sizes = [](int64_t width, int64_t height, const Prices& prices) {
-    const int64_t lines = std::min<int64_t>(10000, std::min(width, height));
-    return BoardSizes{width, height, lines, lines, 10000, 10000, prices};
+  // |D| = |A| = members: the table may take 64 bytes a member, so 1280000 residues at 10^4.
+  const auto sizes = [](int64_t width, int64_t height, int64_t members, const Prices& prices) {
+    const int64_t lines = std::min(members, std::min(width, height));
+    return BoardSizes{width, height, lines, lines, members, members, prices};
   };
   const struct {
-    int64_t width, height;
+    int64_t width, height, members;
     bool usable;
   } fits[] = {
-      {1000000, 1500000, false},
-      {1000000, 2000000, true},
-      {1000000, 16016015, true},
-      {1000000, 17017000, false},
-      {8388608, 16777218, true},
-      {8388609, 16777220, false},
-      {3, 7, true},
-      {3, 64, true},
-      {3, 68, false},
-      {2, 7, false},
+      {1000000, 1500000, 10000, false},
+      {1000000, 2000000, 10000, true},
+      {1000000, 16016015, 10000, true},
+      {1000000, 17017000, 10000, false},
+      {1280001, 2560004, 10000, true},
+      {1280002, 2560006, 10000, false},
+      {8388608, 16777218, 65536, true},
+      {8388609, 16777220, 65536, false},
+      {8388607, 41943040, 10, false},
+      {3, 7, 1, true},
+      {3, 64, 1, true},
+      {3, 68, 1, false},
+      {2, 7, 1, false},
   };
   for (const auto& c : fits) {
-    EXPECT_EQ(way_row(ColumnWay::by_lap_counts).usable(sizes(c.width, c.height, kAvx2Only)),
-              c.usable)
-        << c.width << " x " << c.height;
+    EXPECT_EQ(
+        way_row(ColumnWay::by_lap_counts).usable(sizes(c.width, c.height, c.members, kAvx2Only)),
+        c.usable)
+        << c.width << " x " << c.height << " with " << c.members << " members";
   }
   const struct {
     int64_t width, height, pieces;

@@ -148,12 +148,15 @@ int64_t HostConnections::slots() const {
 
 // The command that host `i` runs for a job: freecells-job under timeout(1), marked with the
 // run's name, reading its bytes on standard input. The local shell fills in its numbers: $t the
-// time-out, then JOB FIRST and I N of freecells-job's arguments ($3 $4 $6 $7).
+// time-out, then JOB FIRST and I N of freecells-job's arguments ($3 $4 $6 $7). The host's shell
+// stays as timeout's parent ("; exit", not exec), so that a job killed by signal N ends the
+// session with its status 128+N: a session whose command dies by a signal ends ssh with 255,
+// which here means a host gone.
 std::string HostConnections::remote_job(std::size_t i, int64_t kill_after) const {
   const HostLogin& login = logins_[i];
   return login.ssh + " " + ssh_options(i, false) + " " + shell_quoted(ssh_destination(login)) +
-         " \"exec timeout --kill-after=" + std::to_string(kill_after) + " $t freecells-job --run " +
-         name_ + " $3 $4 - $6 $7\"";
+         " \"timeout --kill-after=" + std::to_string(kill_after) + " $t freecells-job --run " +
+         name_ + " $3 $4 - $6 $7; exit\"";
 }
 
 // $1 the slot, $2 the job's number, $3 its time-out, then freecells-job's arguments. Runs in

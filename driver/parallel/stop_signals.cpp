@@ -41,7 +41,7 @@ std::atomic<bool> last_line_taken{false};
 std::atomic<HostConnections*> stopped_hosts{nullptr};
 // Held by each draw of the progress bar; `progress_drawn` while the bar's line is not ended.
 std::timed_mutex progress_lock;
-bool progress_drawn = false;
+std::atomic<bool> progress_drawn{false};
 
 // How long a stop waits for the hosts to remove the run's directories: those that answer take
 // a few milliseconds.
@@ -244,8 +244,8 @@ void draw_progress(std::string_view bar) {
 void end_progress() {
   // A draw stalled on standard error is not waited for past a second: the line goes on anyway.
   const bool locked = progress_lock.try_lock_for(std::chrono::seconds(1));
-  if (progress_drawn) (void)FdSink(STDERR_FILENO).write("\n");
-  progress_drawn = false;
+  // Atomic, for a draw that holds the lock past that second may still set it.
+  if (progress_drawn.exchange(false)) (void)FdSink(STDERR_FILENO).write("\n");
   if (locked) progress_lock.unlock();
 }
 

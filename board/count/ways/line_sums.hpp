@@ -43,8 +43,11 @@ int64_t columns_by_merged_laps(SparseCount& sparse);
 int64_t columns_by_shifted_laps(SparseCount& sparse);
 // The same laps by a table of W - 1 bytes: for each residue, the laps that take it onto A.
 int64_t columns_by_lap_counts(SparseCount& sparse);
-// The widest board the lap counts' table is made for (a byte a residue: 8 MB).
+// The widest board the lap counts' table is made for (a byte a residue: 8 MB), and its most
+// bytes a member of D and A: so that its memory follows the pieces, never the board, and its
+// making (W - 1 bytes cleared once a case) stays small beside a column's reads.
 constexpr int64_t kLapCountsMaxWidth = int64_t{1} << 23;
+constexpr int64_t kLapCountsBytesPerMember = 64;
 // The laps of W + 1 rows it merges at once on a W x H board: the full laps, and the last one
 // too where more than half full.
 int64_t merged_laps(int64_t width, int64_t height);

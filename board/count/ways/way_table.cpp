@@ -99,12 +99,15 @@ int64_t shifted_laps_cost(const BoardSizes& s) {
          kColumnMergeFixed * (alone == 0 ? 1 : 2);
 }
 
-// The lap counts, for 2 to kMostMergedLaps laps on boards up to kLapCountsMaxWidth wide: a
+// The lap counts, for 2 to kMostMergedLaps laps on boards up to kLapCountsMaxWidth wide and
+// kLapCountsBytesPerMember bytes a member of D and A (line_sums.hpp): a
 // byte read for each of lap 0's cells on D, dearer where the table (W - 1 bytes) outgrows the
 // processor's second-level cache, and the last lap as the merged laps take it. The table is
 // made once a case: W - 1 bytes written and L |A| increments.
 bool lap_counts_fit(const BoardSizes& s) {
-  return s.width <= kLapCountsMaxWidth && laps_at_once_fit<kMostMergedLaps>(s);
+  return s.width <= kLapCountsMaxWidth &&
+         s.width - 1 <= kLapCountsBytesPerMember * (s.diagonals + s.antidiagonals) &&
+         laps_at_once_fit<kMostMergedLaps>(s);
 }
 int64_t lap_counts_cost(const BoardSizes& s) {
   const int64_t lap = s.width + 1, alone = rows_alone(s);
