@@ -65,14 +65,17 @@ bool file_size_limited() {
 
 void remove_directory(const std::string& path) {
   if (path.empty()) return;
-  if (DIR* dir = opendir(path.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      const std::string_view name = entry->d_name;
-      if (name != "." && name != "..") unlinkat(dirfd(dir), entry->d_name, 0);
+  // A few passes: a file made while the first pass reads the directory is taken by the next.
+  for (int pass = 0; pass < 3; ++pass) {
+    if (DIR* dir = opendir(path.c_str())) {
+      while (const dirent* entry = readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") unlinkat(dirfd(dir), entry->d_name, 0);
+      }
+      closedir(dir);
     }
-    closedir(dir);
+    if (rmdir(path.c_str()) == 0 || (errno != ENOTEMPTY && errno != EEXIST)) return;
   }
-  rmdir(path.c_str());
 }
 
 }  // namespace freecells

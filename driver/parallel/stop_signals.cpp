@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <new>
 #include <string>
@@ -273,7 +274,12 @@ void die_by(int signal) {
   if (HostConnections* hosts = stopped_hosts.load(); hosts != nullptr) hosts->finish(kHostsGrace);
   {
     const std::lock_guard lock(stopped_directory_lock);
-    remove_directory(stopped_directory);
+    // Moved aside first: a thread still making the run's files (an early job's, say) then finds
+    // no directory where it makes them, so none is made after the removal.
+    const std::string aside = stopped_directory + ".stopped";
+    const bool moved =
+        !stopped_directory.empty() && rename(stopped_directory.c_str(), aside.c_str()) == 0;
+    remove_directory(moved ? aside : stopped_directory);
   }
   ::signal(signal, SIG_DFL);
   sigset_t set;
