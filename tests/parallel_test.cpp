@@ -708,18 +708,23 @@ TEST_F(ParallelRun, AThreadThatCannotStartIsMemoryOut) {
 
 bool gnu_parallel_installed() { return std::system("parallel --version >/dev/null 2>&1") == 0; }
 
+// Light cases, one dear enough to be dealt into parts, and middling ones, from `seed`.
+std::string mixed_stream(uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string input;
+  for (int i = 0; i < 200; ++i) input += random_case(rng, 8, 8, 3);
+  input += random_case(rng, 2147483647, 2147483647, 12000);
+  for (int i = 0; i < 30; ++i) input += random_case(rng, 100000, 100000, 300);
+  return input + "0 0 0\n";
+}
+
 // Through GNU parallel (where it is installed), with the product's job program on PATH: a mixed
 // stream, its dear case in parts, from a file and from a pipe.
 TEST_F(ParallelRun, SpreadThroughGnuParallel) {
   if (!gnu_parallel_installed()) GTEST_SKIP() << "GNU parallel is not installed";
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   setenv("PATH", (std::string(FREECELLS_PRODUCT_DIR) + ":" + path).c_str(), 1);
-  std::mt19937 rng(40);
-  std::string input;
-  for (int i = 0; i < 200; ++i) input += random_case(rng, 8, 8, 3);
-  input += random_case(rng, 2147483647, 2147483647, 12000);
-  for (int i = 0; i < 30; ++i) input += random_case(rng, 100000, 100000, 300);
-  input += "0 0 0\n";
+  const std::string input = mixed_stream(40);
   std::string lines;
   freecells_on(input, lines);
   const TempFile file(input);
@@ -835,12 +840,7 @@ TEST_F(ParallelRun, HostsGetTheirJobsOnTheSessionsInput) {
   if (!gnu_parallel_installed()) GTEST_SKIP() << "GNU parallel is not installed";
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
   setenv("PATH", (std::string(FREECELLS_PRODUCT_DIR) + ":" + path).c_str(), 1);
-  std::mt19937 rng(44);
-  std::string input;
-  for (int i = 0; i < 200; ++i) input += random_case(rng, 8, 8, 3);
-  input += random_case(rng, 2147483647, 2147483647, 12000);
-  for (int i = 0; i < 30; ++i) input += random_case(rng, 100000, 100000, 300);
-  input += "0 0 0\n";
+  const std::string input = mixed_stream(44);
   std::string lines;
   freecells_on(input, lines);
   const TempFile file(input);
