@@ -54,10 +54,6 @@ std::string file_of(const RunDirectory& directory, int64_t number, std::string_v
   return directory.path() + "/early-" + std::to_string(number) + std::string(suffix);
 }
 
-double epoch_seconds() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 int pidfd_of(pid_t pid) { return static_cast<int>(syscall(SYS_pidfd_open, pid, 0)); }
 
 // The job's end as the line's shell passes it on: "N" for status N, "-S" for a death by signal S;
@@ -170,7 +166,7 @@ bool EarlyJobs::start(const PlannedJob& job, const std::vector<std::string>& arg
     for (const std::string& argument : arguments)
       argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
-    early.start = epoch_seconds();
+    early.start = joblog_clock();
     early.began = std::chrono::steady_clock::now();
     early.deadline = early.began + std::chrono::seconds(timeout_seconds);
     error = posix_spawnp(&early.pid, argv[0], &actions, &attributes, argv.data(), environ);

@@ -130,6 +130,10 @@ std::string joblog_header() {
   return "Seq\tHost\tStarttime\tJobRuntime\tSend\tReceive\tExitval\tSignal\tCommand\n";
 }
 
+double joblog_clock() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 std::string joblog_line_counted_here(const PlannedJob& job, double start, double runtime) {
   char times[64];
   std::snprintf(times, sizeof times, "%.3f\t%.3f", start, runtime);

@@ -66,6 +66,8 @@ JobEnd read_joblog(const std::string& path, int64_t number);
 // in seconds.
 std::string joblog_header();
 std::string joblog_line_counted_here(const PlannedJob& job, double start, double runtime);
+// Now, as the joblog's Starttime gives it: seconds since the epoch.
+double joblog_clock();
 
 // The last line parallel wrote on its standard error in the run's directory, if any.
 std::string parallel_said(const RunDirectory& directory);

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -87,10 +86,6 @@ RunOutcome count_here(const JobTable& jobs, const JobBytes& bytes, const std::st
                       BlockSink& block, const AnsweredCases& answered, Join& join,
                       const std::string& joblog) {
   std::string log = joblog_header();
-  const auto seconds = [] {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  };
   const auto write_log = [&](const RunOutcome& outcome) {
     if (!joblog.empty()) std::ofstream(joblog) << log;
     return outcome;
@@ -99,7 +94,7 @@ RunOutcome count_here(const JobTable& jobs, const JobBytes& bytes, const std::st
     const PlannedJob job = *jobs.find(number);
     if (job.parts > 0 && job.part > 0) continue;
     RangeSource input = job_range(bytes, job.offset, job.length);
-    const double start = seconds();
+    const double start = joblog_clock();
     RunOutcome outcome = run_cases(input, block, {kProgram, name, job.first_case});
     // A case that failed (memory out) keeps the complete answers before it: they go out first,
     // and its line names its place in the whole stream, not in the job's bytes.
@@ -112,7 +107,7 @@ RunOutcome count_here(const JobTable& jobs, const JobBytes& bytes, const std::st
     if (outcome.exit_status != 0) return write_log(outcome);
     const int64_t last = job.parts > 0 ? number + job.parts - 1 : number;
     for (int64_t counted = number; counted <= last; ++counted) {
-      log += joblog_line_counted_here(*jobs.find(counted), start, seconds() - start);
+      log += joblog_line_counted_here(*jobs.find(counted), start, joblog_clock() - start);
     }
     join.counted_here(last);
   }
